@@ -24,6 +24,7 @@
 #include "layout/glyphrun.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "model/linelist.h"
 #include "model/page.h"
 #include "pictures/imgstack.h"
 
@@ -187,9 +188,19 @@ bool TCClipData::CopyObjectSelection(CZelDoc& doc)
     m_sourceDoc = &doc;
     m_imageStore = std::make_unique<TCImgStack>();
     m_fields = std::make_unique<TCFieldArray>(&doc);
+    // The texts of notes referred to in the frames' and cells' text come along, numbered from 1
+    // across all of them in the order the copies are made.
+    m_footnoteLines = std::make_unique<TCLineList>();
+    m_endnoteLines = std::make_unique<TCLineList>();
+    m_nextFootnote = 1;
+    m_nextEndnote = 1;
     m_objects = CopySelectedFrames(doc);
     if (!m_objects || m_objects->IsEmpty())
         return false;
+    if (!m_footnoteLines->GetFirst())
+        m_footnoteLines.reset();
+    if (!m_endnoteLines->GetFirst())
+        m_endnoteLines.reset();
     if (TCFrame* first = doc.m_selection->GetFirstFrame(); first && first->GetPage())
         m_objectPage = first->GetPage()->m_pageNumber;
     // The copies belong to no page of the document (which may close before the clip goes).

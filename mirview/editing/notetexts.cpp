@@ -16,6 +16,7 @@
 #include "model/linelist.h"
 #include "model/page.h"
 #include "model/typeset.h"
+#include "undo/undoframecopy.h"
 
 namespace {
 
@@ -256,6 +257,9 @@ uint32_t InsertPastedFootnoteTexts(CZelDoc* doc, TCLine* line, int index, TCLine
         Renumber(texts, m - 1);
         if (settings.m_noteCount >= m) {
             if (TCLine* current = FindNoteText(doc, kNoteKindFootnote, m)) {
+                // References in frames find their texts by the numbers they carry: those that
+                // name the texts moving up move up with them.
+                ShiftFramedNoteRefs(doc, kNoteKindFootnote, m, k, {});
                 ShiftNoteNumbers(current, k);
                 current->GetOwner()->InsertListBefore(current, texts);
                 settings.m_noteCount = uint16_t(settings.m_noteCount + k);
@@ -298,6 +302,7 @@ int InsertPastedEndnoteTexts(CZelDoc* doc, TCLine* line, int index, TCLineList* 
         Renumber(texts, m - 1);
     TCLine* next = NextChainLine(after);
     if (settings.m_noteCount > 0 && m <= settings.m_noteCount) {
+        ShiftFramedNoteRefs(doc, kNoteKindEndnote, m, k, {});
         ShiftNoteNumbers(next, k);
         after->GetOwner()->InsertListAfter(after, texts);
     } else {

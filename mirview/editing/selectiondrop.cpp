@@ -36,6 +36,7 @@
 #include "undo/undotables.h"
 #include "undo/undotext.h"
 #include "table/table.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tablemanager.h"
 
 namespace {
@@ -740,10 +741,15 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
         if (!keyed || !undo->PushAction(kMoveGroup, pushed))
             undo->Clear();
     }
+    group.reset();
     doc->UpdateAllViews(nullptr);
     if (TCFrame* dropped = AnchoredFrameAt(doc, caret->m_line, caret->m_index); dropped && selection) {
         selection->AddTail(dropped);
         InvalidateFrameArea(doc, dropped);
+        // A table that now runs over pieces cannot stay selected as one frame, and the drop's
+        // step does not know the pieces: the history goes.
+        if (dropped->m_type == TCFrame::kTable && DropSplitTableSelection(doc) && undo && !record)
+            undo->Clear();
     }
 }
 

@@ -1,12 +1,100 @@
 #include "undo/undoframecopy.h"
 
+#include <algorithm>
+
 #include "caret/selectionset.h"
+#include "docfile/zeldoc.h"
+#include "editing/notes.h"
+#include "model/framelist.h"
+#include "model/linelist.h"
+#include "layout/reflow.h"
+#include "table/table.h"
 #include "model/page.h"
 #include "undo/undo_p.h"
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
+#include "undo/undorecord.h"
 
 using namespace undo_p;
+
+// ---- note references held in frames ----
+
+namespace {
+
+void VisitFrameNoteRefs(CZelDoc* doc, TCFrame* frame, uint8_t kind, const std::function<void(TCCharNode&)>& fn, int depth)
+{
+    if (!doc || !frame || depth > 16)
+        return;
+    const auto lines = [&](TCFrame* f) {
+        for (TCLine* l = f && f->GetLineList() ? f->GetFirstLine() : nullptr; l; l = f->GetLineList()->GetNext(l))
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                TCCharNode* n = l->GetCharNode(uint16_t(i));
+                if (n->kind == 2 && n->flags == kind)
+                    fn(*n);
+                else if (n->IsObject())
+                    if (TCFrame* inner = doc->FindFrameById(int32_t(n->value), l); inner && inner != f)
+                        VisitFrameNoteRefs(doc, inner, kind, fn, depth + 1);
+            }
+    };
+    if (frame->m_type == TCFrame::kTable) {
+        if (CTable* table = TableOfFrame(frame))
+            table->ForEachCell([&](TCTableCell* cell) { lines(cell->GetFrame()); });
+    } else if (frame->m_type == TCFrame::kGroup) {
+        if (TCFrameList* members = frame->GetGroupList())
+            for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m))
+                VisitFrameNoteRefs(doc, m, kind, fn, depth + 1);
+    } else if (frame->IsTextBearing() && frame->m_type != TCFrame::kBodyText) {
+        lines(frame);
+    }
+}
+
+} // namespace
+
+void ForEachFrameNoteRef(CZelDoc* doc, TCFrame* frame, uint8_t kind, const std::function<void(TCCharNode&)>& fn)
+{
+    VisitFrameNoteRefs(doc, frame, kind, fn, 0);
+}
+
+void ShiftFramedNoteRefs(CZelDoc* doc, uint8_t kind, int from, int delta, const std::vector<TCFrame*>& except)
+{
+    if (!doc || delta == 0)
+        return;
+    const auto shift = [&](TCCharNode& n) {
+        if (int(n.value & 0xFFFF) >= from)
+            n.value = (n.value & 0xFFFF0000u) | (uint32_t(std::max(1, int(n.value & 0xFFFF) + delta)) & 0xFFFF);
+    };
+    for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f)) {
+            // Frames anchored in other frames are reached through their holders.
+            const TCFrame* holder = f->m_anchorLine ? f->m_anchorLine->GetFrame() : nullptr;
+            if (holder && holder->m_type != TCFrame::kBodyText)
+                continue;
+            if (std::find(except.begin(), except.end(), f) == except.end())
+                ForEachFrameNoteRef(doc, f, kind, shift);
+        }
+}
+
+void NumberNoteRefsInOrder(CZelDoc* doc)
+{
+    if (!doc)
+        return;
+    for (const uint8_t kind : {uint8_t(kNoteKindFootnote), uint8_t(kNoteKindEndnote)}) {
+        int next = 1;
+        const auto number = [&](TCCharNode& n) { n.value = (n.value & 0xFFFF0000u) | (uint32_t(next++) & 0xFFFF); };
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextChainLine(l)) {
+            if (l->GetNoteNumber() != 0)
+                continue;
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                TCCharNode* n = l->GetCharNode(uint16_t(i));
+                if (n->kind == 2 && n->flags == kind)
+                    number(*n);
+                else if (n->IsObject())
+                    if (TCFrame* f = doc->FindFrameById(int32_t(n->value), l); f && f != l->GetFrame())
+                        ForEachFrameNoteRef(doc, f, kind, number);
+            }
+        }
+    }
+}
 
 // ---- 8295 ----
 
@@ -60,14 +148,52 @@ TCUndoRecord* TCUndoManager::CreateNewFramesRecord(TCZelOp* op)
 int TCUndoManager::UndoNewFrames(TCZelOp* op, TCUndoRecord* record)
 {
     auto* r = dynamic_cast<TCUndoDeletedFramesRecord*>(record);
-    return r ? r->Redo(op) : 0;
+    if (!r || !r->Redo(op))
+        return 0;
+    // The note texts went with the frames while the frames still stood in the text, which left
+    // the references behind them with numbers past their texts: they count again without them.
+    if (r->m_footnotes || r->m_endnotes) {
+        CZelDoc* doc = DocOf(op);
+        NumberNoteRefsInOrder(doc);
+        if (UndoServices().renumberNoteRefs)
+            UndoServices().renumberNoteRefs(doc);
+        // The lines whose references changed number are laid out at once, as they were.
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextChainLine(l))
+            if (l->GetNoteNumber() == 0 && l->GetLineFlag(8))
+                ReflowParagraph(doc, l);
+        for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
+            for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
+                if (f->IsTextBearing() && f->GetLineList())
+                    for (TCLine* l = f->GetFirstLine(); l; l = f->GetLineList()->GetNext(l))
+                        if (l->GetLineFlag(8)) {
+                            ReflowFrame(doc, f);
+                            break;
+                        }
+    }
+    return 1;
 }
 
 // The frames come back selected, as the operation left them.
 int TCUndoManager::RedoNewFrames(TCZelOp* op, TCUndoRecord* record)
 {
     auto* r = dynamic_cast<TCUndoDeletedFramesRecord*>(record);
-    return r ? r->Undo(op) : 0;
+    if (!r)
+        return 0;
+    // The kept texts go back under their old numbers and push the later ones up: the references
+    // in the document's frames that name those later texts move up with them first.
+    for (const auto& [kind, texts] : {std::pair(uint8_t(kNoteKindFootnote), r->m_footnotes.get()),
+             std::pair(uint8_t(kNoteKindEndnote), r->m_endnotes.get())}) {
+        if (!texts || !texts->GetFirst())
+            continue;
+        int count = 0, last = -1;
+        for (TCLine* l = texts->GetFirst(); l; l = texts->GetNext(l))
+            if (l->GetNoteNumber() != last) {
+                last = l->GetNoteNumber();
+                ++count;
+            }
+        ShiftFramedNoteRefs(DocOf(op), kind, texts->GetFirst()->GetNoteNumber(), count, {});
+    }
+    return r->Undo(op);
 }
 
 bool RecordNewFramesStep(TCZelOp& op)

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "editing/charnode.h"
 #include "undo/undoframedelete.h"
@@ -18,7 +20,21 @@ constexpr uint32_t kFramesPasted = 8531;
 constexpr uint32_t kFrameCopyDescription = 8637;
 } // namespace undo
 
+class CZelDoc;
+class TCFrame;
 class TCZelOp;
+
+// Every note reference node of a kind (footnote 1, endnote 4) in the text of a frame, the frames
+// anchored there, its table's cells or its group's members.
+void ForEachFrameNoteRef(CZelDoc* doc, TCFrame* frame, uint8_t kind, const std::function<void(TCCharNode&)>& fn);
+// Adds delta to the numbers (from `from` on) of the references of a kind held in the frames of
+// the document anchored in body text (and what those hold), the listed frames left out. The
+// renumbering finds a framed reference's text by its number: a change of the texts' numbers
+// goes to them first.
+void ShiftFramedNoteRefs(CZelDoc* doc, uint8_t kind, int from, int delta, const std::vector<TCFrame*>& except);
+// Numbers every reference of both kinds 1, 2, … in reading order (body text, with what the
+// frames anchored on the way hold), leaving the texts alone.
+void NumberNoteRefsInOrder(CZelDoc* doc);
 
 // Pushes the frames a view operation has just made, and left selected, as one step (8531): undo
 // takes exactly them out, redo puts them back. When no record can be made the history goes (older

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QApplication>
@@ -33,10 +34,13 @@
 #include "caret/posorder.h"
 #include "caret/selectionset.h"
 #include "docfile/zeldoc.h"
+#include "editing/charedit.h"
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/macrorecord.h"
 #include "editing/mousehit.h"
+#include "editing/notes.h"
+#include "editing/notetexts.h"
 #include "caret/position.h"
 #include "editing/selectiondrop.h"
 #include "editing/framemove.h"
@@ -61,6 +65,7 @@
 #include "model/style.h"
 #include "model/pagearray.h"
 #include "undo/undoframecopy.h"
+#include "undo/undoframes.h"
 #include "undo/undomanager.h"
 #include "undo/undotext.h"
 #include "framework/ui/dialogrunner.h"
@@ -475,14 +480,19 @@ bool CreateTextFrameForPaste(CZelView& view, const QPoint* point)
 }
 
 // Makes sure there is an insertion point: a block is removed, an inline object's place taken, and
-// without a caret a text box is made for the paste.
-bool PreparePasteTarget(CZelView& view, const QPoint* point = nullptr)
+// without a caret a text box is made for the paste (madeBox tells: the box's own undo step then
+// stands for the whole paste).
+bool PreparePasteTarget(CZelView& view, const QPoint* point = nullptr, bool* madeBox = nullptr)
 {
     TCCaret* caret = view.GetCaret();
     if (!caret)
         return false;
-    if (caret->m_mode == TCCaret::kNone && !CreateTextFrameForPaste(view, point))
-        return false;
+    if (caret->m_mode == TCCaret::kNone) {
+        if (!CreateTextFrameForPaste(view, point))
+            return false;
+        if (madeBox)
+            *madeBox = true;
+    }
     if (caret->m_mode == TCCaret::kBlock) {
         if (!caret->DeleteSelectionContent(1, 1)) {
             ShowResourceMessage(kBlockNotReplaced, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
@@ -536,13 +546,21 @@ int PasteText(CZelView& view, const QMimeData& data, const QPoint* dropPoint, un
 {
     if (!HasPlainText(data))
         return 0;
-    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view))
+    bool madeBox = false;
+    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view, dropPoint, &madeBox))
         return 0;
     TCZelOp* op = view.GetZelOp();
     UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
     // Unicode text is read whenever it is there, also when plain text was asked for.
     (void)format;
-    const int done = op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
+    int done = 0;
+    {
+        // Into a box of its own the text needs no step of its own: undoing the box takes it.
+        std::optional<UndoRecordingOff> off;
+        if (madeBox)
+            off.emplace(op->GetUndoManager());
+        done = op->PasteTextFromDataObject(&data, fw::CF_UNICODETEXT);
+    }
     if (done) {
         PasteStateOf(view.GetDocument()).optionKind = 1;
         AnchorOptionsBelowCaret(view);
@@ -561,7 +579,8 @@ int PasteThroughImporter(CZelView& view, const QMimeData& data, const QPoint* dr
 {
     if (!import || !data.hasFormat(mime))
         return 0;
-    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view))
+    bool madeBox = false;
+    if (!PlaceCaretAtPoint(view, dropPoint) || !PreparePasteTarget(view, dropPoint, &madeBox))
         return 0;
     TCZelOp* op = view.GetZelOp();
     CZelDoc* doc = view.GetDocument();
@@ -577,7 +596,9 @@ int PasteThroughImporter(CZelView& view, const QMimeData& data, const QPoint* dr
     }
     if (!done)
         return 0;
-    RecordInsertedRange(doc, undo, beforeOk ? &before : nullptr, caret->m_line, caret->m_index, false);
+    // Into a box of its own the box's step stands for the whole paste.
+    if (!madeBox)
+        RecordInsertedRange(doc, undo, beforeOk ? &before : nullptr, caret->m_line, caret->m_index, false);
     TCPasteState& state = PasteStateOf(doc);
     state.optionKind = 1;
     state.format = fw::ClipboardFormatOfMime(mime);
@@ -689,15 +710,20 @@ int ImportFiles(CZelView& view, const QMimeData& data, const QPoint* dropPoint, 
 int InsertOleObject(CZelView&, bool, const QMimeData&, const QPoint*) { return 0; }
 
 // A text clip at the caret: the block replaced, one undo step, the caret after the text.
-int PasteTextClip(CZelView& view, TCClipData& clip)
+int PasteTextClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
 {
     TCCaret* caret = view.GetCaret();
-    if (!caret || !PreparePasteTarget(view))
+    bool madeBox = false;
+    if (!caret || !PreparePasteTarget(view, dropPoint, &madeBox))
         return 0;
     TCZelOp* op = view.GetZelOp();
     UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
+    std::optional<UndoRecordingOff> off;
+    if (madeBox)
+        off.emplace(op->GetUndoManager());
     if (!PasteClipAtCaret(*caret, clip))
         return 0;
+    off.reset();
     TCPasteState& state = PasteStateOf(view.GetDocument());
     state.optionKind = 1;
     state.format = PrivateClipFormat();
@@ -824,6 +850,96 @@ void NotePastedObjects(CZelView& view, TCFrame* only, TCPage* page)
     }
 }
 
+// Where the note texts an objects clip carries take their numbers from: a place in body text (the
+// line itself, or where its frame is finally anchored there). False inside a note's own text or
+// without such a place; the texts are then left out.
+bool NoteReferencePoint(CZelDoc* doc, TCLine* line, int index, TCLine*& at, int& atIndex)
+{
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    if (!doc || !frame || line->GetNoteNumber() != 0 || frame->m_type == TCFrame::kFootnoteArea)
+        return false;
+    if (frame->m_type == TCFrame::kBodyText) {
+        at = line;
+        atIndex = index;
+        return true;
+    }
+    TCLine* anchor = nullptr;
+    int anchorIndex = 0;
+    if (!FindBodyAnchor(doc, frame, &anchor, &anchorIndex) || !anchor)
+        return false;
+    at = anchor;
+    atIndex = anchorIndex;
+    return true;
+}
+
+bool ClipCarriesNotes(const TCClipData& clip)
+{
+    return (clip.m_footnoteLines && clip.m_footnoteLines->GetFirst()) || (clip.m_endnoteLines && clip.m_endnoteLines->GetFirst());
+}
+
+// The references of the kind that come before (line, index) of the body text in reading order,
+// those in frames anchored on the way included.
+int NoteRefsBefore(CZelDoc* doc, TCLine* line, int index, uint8_t kind)
+{
+    int count = 0;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextChainLine(l)) {
+        if (l->GetNoteNumber() != 0)
+            continue;
+        for (int i = 0; i < l->GetCharCount() && (l != line || i < index); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            if (n->kind == 2 && n->flags == kind)
+                ++count;
+            else if (n->IsObject())
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value), l); f && f != l->GetFrame())
+                    ForEachFrameNoteRef(doc, f, kind, [&](TCCharNode&) { ++count; });
+        }
+        if (l == line)
+            break;
+    }
+    return count;
+}
+
+int DistinctNoteNumbers(TCLineList* texts)
+{
+    int count = 0, last = -1;
+    for (TCLine* l = texts ? texts->GetFirst() : nullptr; l; l = texts->GetNext(l))
+        if (l->GetNoteNumber() != last) {
+            last = l->GetNoteNumber();
+            ++count;
+        }
+    return count;
+}
+
+// The clip's note texts go in where references at (line, index) of the body text take their
+// numbers from. The numbering that follows finds the texts of references in frames by the numbers
+// those references carry: the pasted frames' references (numbered from 1 in the clip) take the new
+// texts' numbers, and the references of the document's frames behind them move up past them.
+bool InsertClipNoteTexts(CZelDoc* doc, TCClipData& clip, TCLine* line, int index, const std::vector<TCFrame*>& pasted)
+{
+    bool inserted = false;
+    for (const uint8_t kind : {uint8_t(kNoteKindFootnote), uint8_t(kNoteKindEndnote)}) {
+        const bool foot = kind == kNoteKindFootnote;
+        TCLineList* texts = foot ? clip.m_footnoteLines.get() : clip.m_endnoteLines.get();
+        if (!texts || !texts->GetFirst())
+            continue;
+        for (TCLine* l = texts->GetFirst(); l; l = texts->GetNext(l))
+            MarkLineRelayout(l);
+        const int count = DistinctNoteNumbers(texts);
+        const int first = NoteRefsBefore(doc, line, index, kind) + 1;
+        ShiftFramedNoteRefs(doc, kind, first, count, pasted);
+        for (TCFrame* f : pasted)
+            ForEachFrameNoteRef(doc, f, kind, [&](TCCharNode& n) {
+                n.value = (n.value & 0xFFFF0000u) | (uint32_t(int(n.value & 0xFFFF) + first - 1) & 0xFFFF);
+            });
+        if (foot)
+            InsertFootnoteTextsAt(doc, line, first, count, texts);
+        else
+            InsertEndnoteTextsAt(doc, line, first, count, texts);
+        inserted = true;
+    }
+    return inserted;
+}
+
 // Frames of an objects clip: one frame with a text caret goes inline at the caret, otherwise the
 // frames float on the target page at their stored places.
 int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
@@ -844,17 +960,26 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     int count = 0;
     for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f))
         ++count;
-    if (!clip.RemapFrames(*doc, *frames))
-        return 0;
+    // Matched to the document once it is known whether the note texts go in: without them the
+    // references become plain marks.
+    const auto remap = [&](bool notes) {
+        clip.m_mainText = notes ? 1 : 0;
+        return clip.RemapFrames(*doc, *frames);
+    };
     const bool inlined = caret->m_mode != TCCaret::kNone && count == 1 && frames->GetFirst()->m_type != TCFrame::kConnector;
     if (inlined) {
         if (!PreparePasteTarget(view))
             return 0;
+        TCLine* line = caret->m_line;
+        const int index = caret->m_index;
+        TCLine* noteAt = nullptr;
+        int noteIndex = 0;
+        const bool notes = ClipCarriesNotes(clip) && NoteReferencePoint(doc, line, index, noteAt, noteIndex);
+        if (!remap(notes))
+            return 0;
         TCFrame* frame = frames->GetFirst();
         frames->RemoveFrame(frame);
         frame->SetPage(page, 0);
-        TCLine* line = caret->m_line;
-        const int index = caret->m_index;
         TCPositionKey before;
         const bool beforeOk = KeyOf(doc, line, index, before);
         if (!op->InsertFrameAnchor(line, index, frame, true, 0, TCFrame::kNoZOrder)) {
@@ -862,6 +987,11 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
             return 0;
         }
         caret->SetPosition(line, index + 1, TCCaret::kText);
+        if (notes && InsertClipNoteTexts(doc, clip, noteAt, noteIndex, {frame})) {
+            RenumberAllFootnotes(doc);
+            RenumberAllEndnotes(doc);
+            ReflowFrame(doc, frame);
+        }
         // One step from before the anchor to after it: undo takes the frame out with its anchor.
         RecordInsertedRange(doc, op->GetUndoManager(), beforeOk ? &before : nullptr, caret->m_line, caret->m_index, true);
         NotePastedObjects(view, frame, page);
@@ -914,6 +1044,25 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
             ++n;
         shift = {n * step.x, n * step.y};
     }
+    // The note texts' place: the anchor paragraph (or the page's first line when that is not in
+    // body text); none when the frames cannot be anchored.
+    TCLine* noteAt = nullptr;
+    int noteIndex = 0;
+    bool notes = false;
+    if (ClipCarriesNotes(clip) && anchoring) {
+        notes = NoteReferencePoint(doc, anchorHead, 0, noteAt, noteIndex);
+        if (!notes && page->GetFirstLine())
+            notes = NoteReferencePoint(doc, page->GetFirstLine(), 0, noteAt, noteIndex);
+    }
+    if (!remap(notes))
+        return 0;
+    // The texts go in before the frames' anchors do, so that they take the numbers of that place.
+    if (notes) {
+        std::vector<TCFrame*> pasted;
+        for (TCFrame* f = frames->GetFirst(); f; f = frames->GetNext(f))
+            pasted.push_back(f);
+        notes = InsertClipNoteTexts(doc, clip, noteAt, noteIndex, pasted);
+    }
     TCFrameList* target = doc->IsMasterPageMode() ? doc->GetMasterAnchoredFrames() : doc->GetAnchoredFrameList();
     PastingScope pasting;
     TCFrame* only = count == 1 ? frames->GetFirst() : nullptr;
@@ -936,6 +1085,15 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
         }
         if (selection)
             selection->AddTail(f);
+    }
+    // With the note texts in, every reference is numbered in order again.
+    if (notes) {
+        RenumberAllFootnotes(doc);
+        RenumberAllEndnotes(doc);
+        if (selection)
+            for (TCFrame* f : selection->GetFrames())
+                if (f->IsTextBearing())
+                    ReflowFrame(doc, f);
     }
     if (anchoring)
         ReflowLines(doc, anchorHead, nullptr, 0);
@@ -989,7 +1147,7 @@ int PasteClipByKind(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
     case TCClipData::kColumnText:
         if (!PlaceCaretAtPoint(view, dropPoint))
             return 0;
-        return PasteTextClip(view, clip);
+        return PasteTextClip(view, clip, dropPoint);
     case TCClipData::kTableCells:
         // Onto a cell block the copied cells fill it; without one the table comes as a frame.
         if (TCTableManager* tables = view.GetZelOp() ? view.GetZelOp()->GetTableManager() : nullptr;
@@ -1431,24 +1589,58 @@ void RunPaste(CZelView& view, unsigned format)
     MacroAddAction(kMacroPaste);
 }
 
+// When the newest undo step is a frames paste (8531): undoes it and answers the client point of
+// the top-left corner of a frame it names that still floats in the document, if any.
+std::optional<QPoint> UndoPriorFramesPaste(CZelView& view)
+{
+    TCZelOp* op = view.GetZelOp();
+    CZelDoc* doc = view.GetDocument();
+    TCUndoManager* undo = op ? op->GetUndoManager() : nullptr;
+    TCUndoNode* top = undo ? undo->GetUndoTop() : nullptr;
+    if (!doc || !top || top->m_action != undo::kFramesPasted)
+        return std::nullopt;
+    std::optional<QPoint> point;
+    auto* record = dynamic_cast<TCUndoDeletedFramesRecord*>(top->m_record.get());
+    TCUndoFrameEntryList* entries = record && record->m_frames ? record->m_frames->m_entries.get() : nullptr;
+    for (int i = 0; entries && !point && i < entries->GetCount(); ++i) {
+        TCFrame* frame = doc->FindFrameById(entries->GetAt(i)->m_frameId);
+        TCPage* page = frame ? frame->GetPage() : nullptr;
+        if (!page || !frame->IsFloating())
+            continue;
+        TPoint corner{frame->m_rect.left, frame->m_rect.top};
+        op->PageToDevicePoint(page, corner);
+        QPoint client(int(corner.x), int(corner.y));
+        view.DocToClientPoint(&client);
+        point = client;
+    }
+    undo->Undo(op);
+    return point;
+}
+
 // Pastes the same content again in another form (the option buttons' menu commands): the form
 // is recorded before and after, a failure shows message 103.
-int PasteAgain(CZelView& view, int form, const std::vector<unsigned>& formats)
+int PasteAgain(CZelView& view, int form, const std::vector<unsigned>& formats, bool replacesFramesPaste = false)
 {
     CZelDoc* doc = view.GetDocument();
     if (!doc || PasteGated(doc))
         return 0;
     TCPasteState& state = PasteStateOf(doc);
     state.inProgress = 1;
+    // The frames the previous paste made go first; the new form lands where the first of them
+    // stood, when it still floats there.
+    std::optional<QPoint> dropPoint;
+    if (replacesFramesPaste)
+        dropPoint = UndoPriorFramesPaste(view);
     state.lastForm = form;
     int done = 0;
     {
         PastingScope pasting;
         for (unsigned format : formats) {
+            const QPoint* at = dropPoint ? &*dropPoint : nullptr;
             if (format == PrivateClipFormat() && CurrentClipboardClipData())
-                done = PastePrivateClip(view, nullptr, nullptr);
+                done = PastePrivateClip(view, nullptr, at);
             else
-                done = ImportDataObject(view, false, nullptr, nullptr, format);
+                done = ImportDataObject(view, false, nullptr, at, format);
             if (done)
                 break;
         }
@@ -1886,7 +2078,8 @@ void AddClipCommands(CZelView& view, fw::ui::CommandMap& m)
             if (state.optionKind != 1)
                 return;
             const unsigned format = state.format;
-            PasteAgain(view, form, form == 3 ? std::vector<unsigned>{fw::CF_UNICODETEXT, fw::CF_TEXT} : std::vector<unsigned>{format});
+            PasteAgain(view, form, form == 3 ? std::vector<unsigned>{fw::CF_UNICODETEXT, fw::CF_TEXT} : std::vector<unsigned>{format},
+                true);
             state.optionKind = 1;
             state.format = LastImportFormat();
             AnchorOptionsBelowCaret(view);

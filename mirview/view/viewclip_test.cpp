@@ -4,6 +4,8 @@
 // undo giving the saved streams back.
 #include "view/viewclip.h"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -31,6 +33,9 @@
 #include "editing/editstate.h"
 #include "editing/inputservices.h"
 #include "editing/mousehit.h"
+#include "editing/noteinsert.h"
+#include "editing/notes.h"
+#include "editing/notetexts.h"
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
@@ -38,6 +43,7 @@
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
 #include "table/table_testing.h"
+#include "tableedit/tablechain.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "framework/strings.h"
@@ -589,6 +595,170 @@ TEST_F(ViewClipObjectsTest, PastedFramesUndoAndRedoByteForByte)
     }
 }
 
+// Footnotes in the body (paragraphs 1 and 10) and in the text box anchored in paragraph 3: a
+// copy of the box carries its note's text; pasted floating (anchored at the page's first
+// paragraph) or inline at a text caret in paragraph 5 the text comes along, every note is
+// numbered in the order of its reference and the note area lists the texts in that order; undo
+// and redo keep the numbers and the order. Undo of a floating paste gives the saved bytes back,
+// redo the pasted ones.
+TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
+{
+    TCZelOp* op = view->GetZelOp();
+    const auto type = [&](const QString& text) {
+        ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0, 0, nullptr), 1);
+    };
+    const auto bodyNote = [&](int paragraph, const QString& text) {
+        Caret().SetPosition(Paragraph(paragraph), 2, TCCaret::kText);
+        ASSERT_NE(InsertFootnote(*op), 0);
+        type(text);
+    };
+    bodyNote(1, QStringLiteral("aanote"));
+    bodyNote(10, QStringLiteral("ccnote"));
+    // The box's note, put in the way a paste puts one.
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    TCLine* boxLine = box->GetFirstLine();
+    const uint16_t attr = boxLine->GetCharNode(0)->attr;
+    ASSERT_EQ(InsertFootnoteRefNode(doc.get(), boxLine, 3, 1, 1), 1);
+    TCLineList texts;
+    TCLine* t = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
+    t->GetNodes()->InsertText(QStringLiteral("bxnote"), attr, 1);
+    texts.AddTail(t);
+    const uint32_t first = InsertPastedFootnoteTexts(doc.get(), boxLine, 0, &texts);
+    ASSERT_NE(first, 0u);
+    boxLine->GetCharNode(3)->value = (boxLine->GetCharNode(3)->value & 0xFFFF0000u) | (first & 0xFFFF);
+    RenumberAllFootnotes(doc.get());
+    ReflowFrame(doc.get(), box);
+    ReflowFrame(doc.get(), Body());
+    const auto noteText = [&](int number) {
+        QString out;
+        for (TCLine* l = FindNoteText(doc.get(), kNoteKindFootnote, number); l && l->GetNoteNumber() == number;
+             l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 0 && c->value != 10)
+                    out += QChar(char16_t(c->value));
+        return out;
+    };
+    // The texts in the order the note area holds them.
+    const auto chain = [&] {
+        std::vector<std::pair<int, QString>> out;
+        TCFrame* area = doc->GetBodyPages()->GetAt(0)->GetFootnoteFrame();
+        for (TCLine* l = area ? area->GetFirstLine() : nullptr; l; l = undotest::NextLine(l))
+            if (l->GetNoteNumber() && (out.empty() || out.back().first != l->GetNoteNumber()))
+                out.push_back({l->GetNoteNumber(), noteText(l->GetNoteNumber())});
+        return out;
+    };
+    const auto refOf = [](TCFrame* f) {
+        for (TCLine* l = f->GetFirstLine(); l; l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); IsFootnoteRef(*n))
+                    return int(n->value & 0xFFFF);
+        return 0;
+    };
+    using Chain = std::vector<std::pair<int, QString>>;
+    ASSERT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
+
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    TCClipData* clip = CurrentClipboardClipData();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clip->m_footnoteLines && clip->m_footnoteLines->GetFirst());
+    EXPECT_EQ(clip->m_footnoteLines->GetFirst()->GetNoteNumber(), 1) << "numbered from 1 in the clip";
+
+    struct Row {
+        const char* name;
+        int caretParagraph; // -1: no caret, the copy floats
+        bool fromBytes;     // read from the clip's bytes, as another process gets it
+        int copyNumber, originalNumber;
+        Chain notes;
+    } rows[] = {
+        {"floating, anchored ahead of every note", -1, false, 1, 3,
+            {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+        {"floating, from the clip's bytes", -1, true, 1, 3,
+            {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+        {"inline at a caret between the box and the last note", 5, false, 3, 2,
+            {{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+    };
+    QMimeData bytes;
+    bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*clip));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        op->GetSelection()->RemoveAll(false);
+        if (r.caretParagraph < 0) {
+            op->m_mouseMode = 0;
+            Caret().ClearMode();
+        } else {
+            op->m_mouseMode = 1;
+            Caret().SetPosition(Paragraph(r.caretParagraph), 4, TCCaret::kText);
+        }
+        Undo().Clear();
+        const undotest::Streams before = Save();
+        const int32_t idsBefore = doc->m_nextFrameId;
+        std::set<int32_t> old;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            old.insert(f->m_id);
+        if (r.fromBytes) {
+            ASSERT_EQ(ImportDataObject(*view, false, &bytes, nullptr, 0), 1);
+        } else {
+            ASSERT_TRUE(view->OnCommand(57637));
+        }
+        TCFrame* copy = nullptr;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            if (!old.count(f->m_id) && f->m_type == TCFrame::kTextBox)
+                copy = f;
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->IsFloating(), r.caretParagraph < 0);
+        EXPECT_EQ(refOf(copy), r.copyNumber);
+        EXPECT_EQ(refOf(box), r.originalNumber);
+        EXPECT_EQ(chain(), r.notes);
+        const undotest::Streams after = Save();
+        const int32_t idsAfter = doc->m_nextFrameId;
+        // The frame counter aside, which stays past the ids the undone frames keep.
+        const auto saveWithCounter = [&](int32_t ids) {
+            const int32_t counter = doc->m_nextFrameId;
+            doc->m_nextFrameId = ids;
+            const undotest::Streams out = Save();
+            doc->m_nextFrameId = counter;
+            return out;
+        };
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
+        EXPECT_EQ(refOf(box), 2);
+        if (r.caretParagraph < 0) {
+            const undotest::Streams undone = saveWithCounter(idsBefore);
+            EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+        }
+        while (Undo().GetRedoTop())
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(chain(), r.notes);
+        EXPECT_EQ(refOf(box), r.originalNumber);
+        if (r.caretParagraph < 0) {
+            const undotest::Streams redone = saveWithCounter(idsAfter);
+            EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        }
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        ASSERT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
+    }
+
+    // Body text with its note pasted as text ahead of the box: the box's note moves up one number
+    // with the body notes behind the place, and each text stays with its reference.
+    op->GetSelection()->RemoveAll(false);
+    op->m_mouseMode = 1;
+    Caret().SetSelection(Paragraph(1), 0, Paragraph(1), 4);
+    ASSERT_TRUE(view->OnCommand(57634));
+    Caret().SetPosition(Paragraph(2), 1, TCCaret::kText);
+    ASSERT_TRUE(view->OnCommand(57637));
+    EXPECT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")},
+                           {4, QStringLiteral("ccnote")}}));
+    EXPECT_EQ(refOf(box), 3);
+}
+
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("again"));
@@ -620,6 +790,58 @@ TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannot
     view->OnCommand(4728);
     ASSERT_EQ(responder.Shown().size(), 1u);
     EXPECT_EQ(responder.Shown()[0].text, fw::LoadResourceString(103));
+}
+
+// A paste without a caret makes a text box, one undo step for box and text. Pasting that again
+// as text takes the box paste back and makes the new box where the old one's corner stood; undo
+// gives the saved bytes back, redo the re-pasted ones.
+TEST_F(ViewClipTest, PastingAgainTakesBackAPasteThatMadeItsOwnTextBox)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("boxed"));
+    Caret().ClearMode();
+    view->GetZelOp()->m_mouseMode = 0;
+    const undotest::Streams before = Save();
+    const int32_t idsBefore = doc->m_nextFrameId;
+    const int frames = doc->GetAnchoredFrameList()->GetCount();
+    view->OnCommand(57637);
+    TCFrame* box = Caret().m_line ? Caret().m_line->GetFrame() : nullptr;
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->m_type, TCFrame::kTextBox);
+    ASSERT_EQ(Undo().GetUndoCount(), 1) << "the box and its text are one step";
+    ASSERT_EQ(Undo().GetUndoTop()->m_action, 8531u);
+    ASSERT_EQ(PasteStateOf(doc.get()).optionKind, 1);
+    // Moved, so that the re-paste's place is told apart from the default one.
+    box->m_rect.left += 1440;
+    box->m_rect.right += 1440;
+    box->m_rect.top += 720;
+    const TPoint corner{box->m_rect.left, box->m_rect.top};
+    const int32_t boxId = box->m_id;
+    fw::ScriptedResponder responder;
+    fw::ScopedPromptResponder scope(&responder);
+    ASSERT_TRUE(view->OnCommand(9993));
+    EXPECT_TRUE(responder.Shown().empty());
+    EXPECT_EQ(doc->FindFrameById(boxId), nullptr) << "the box paste is undone";
+    EXPECT_EQ(PasteStateOf(doc.get()).lastForm, 3);
+    ASSERT_EQ(doc->GetAnchoredFrameList()->GetCount(), frames + 1);
+    TCFrame* again = Caret().m_line ? Caret().m_line->GetFrame() : nullptr;
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->m_type, TCFrame::kTextBox);
+    EXPECT_EQ(again->GetFirstLine()->CopyText(true).trimmed(), QStringLiteral("boxed"));
+    // A pixel's rounding at most.
+    const int32_t pixel = 1440 * 100 / (96 * view->GetZelOp()->m_zoom) + 1;
+    EXPECT_NEAR(again->m_rect.left, corner.x, pixel);
+    EXPECT_NEAR(again->m_rect.top, corner.y, pixel);
+    ASSERT_EQ(Undo().GetUndoCount(), 1);
+    const undotest::Streams after = Save();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    const int32_t counter = doc->m_nextFrameId;
+    doc->m_nextFrameId = idsBefore;
+    const undotest::Streams undone = Save();
+    doc->m_nextFrameId = counter;
+    EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    const undotest::Streams redone = Save();
+    EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
 }
 
 // The option buttons open the action menu: after a text paste the re-paste forms, the form in
@@ -1809,6 +2031,70 @@ TEST_F(ViewClipObjectsTest, AFrameInTheTextDraggedWithinTheWindowMovesToTheRelea
     EXPECT_EQ(Undo().GetUndoCount(), count);
     EXPECT_EQ(anchorsIn(3).size(), 1u);
     EXPECT_TRUE(anchorsIn(2).empty());
+}
+
+// A table frame in the text dragged out of the window and dropped back into other text stays
+// selected there and its move undoes; a table that the layout at its new place cuts into pieces
+// over a page end cannot stay selected as one frame, and the move's step, which knows nothing of
+// the pieces, goes with the history.
+TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHistory)
+{
+    TCZelOp* op = view->GetZelOp();
+    view->show();
+    view->UpdateScrollBars(3);
+    struct Row {
+        const char* name;
+        int rows;
+        bool cut;
+    } rows[] = {{"a table that fits", 2, false}, {"a table longer than the page", 60, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* table = tabletest::MakeTableFrame(*doc, doc->GetBodyPages()->GetAt(0), r.rows, 2, 1000, 9000, 1500, 600).release();
+        TableOfFrame(table)->m_tableId = 40 + r.rows;
+        table->m_flags |= 0x100; // in the flow of the text
+        doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        ASSERT_EQ(table->SetAnchor(Paragraph(5), 0), 1);
+        ASSERT_EQ(GetNextTablePiece(doc.get(), TableOfFrame(table)), nullptr);
+        Tables().m_blockRuns.clear();
+        Tables().m_selectionState = 0;
+        Undo().Clear();
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(table);
+        Caret().SetPosition(table->m_anchorLine, table->m_anchorIndex, TCCaret::kObjects);
+        auto [target, targetIndex] = At(1, 2);
+        int tx = GetCharOffsetInLine(doc.get(), target, targetIndex), ty = target->GetY() - target->GetAscent() / 2;
+        op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+        const QPoint dropClient = view->DocToClientPoint(QPoint(tx, ty));
+        ASSERT_TRUE(view->viewport()->rect().contains(dropClient));
+        DragRunner() = [&](QDrag& drag, Qt::DropActions allowed, Qt::DropAction) {
+            QDragEnterEvent enter(dropClient, allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &enter);
+            QDropEvent drop(QPointF(dropClient), allowed, drag.mimeData(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &drop);
+            return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        };
+        int px = table->m_rect.left + 200, py = table->m_rect.top + 200;
+        op->PageToDeviceXY(table->GetPage(), px, py);
+        InputServices().dragSelectionOut(*op, nullptr, TCMouseHit::kDragging, QPoint(px, py), 0);
+        ASSERT_EQ(table->m_anchorLine, target) << "the table moved";
+        EXPECT_EQ(table->m_anchorIndex, targetIndex);
+        ASSERT_EQ(GetNextTablePiece(doc.get(), TableOfFrame(table)) != nullptr, r.cut);
+        if (r.cut) {
+            EXPECT_TRUE(op->GetSelection()->IsEmpty());
+            EXPECT_EQ(Undo().GetUndoCount(), 0);
+            EXPECT_EQ(Undo().GetRedoCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(op->GetSelection()->GetCount(), 1);
+        EXPECT_EQ(op->GetSelection()->GetFirstFrame(), table);
+        ASSERT_GT(Undo().GetUndoCount(), 0);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(table->m_anchorLine, Paragraph(5));
+        EXPECT_EQ(table->m_anchorIndex, 0);
+    }
 }
 
 // Text moved out of a cell takes the cell's formula away (the text under it changed); the move's
