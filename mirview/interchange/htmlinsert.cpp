@@ -46,9 +46,13 @@
 #include "layout/measure.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
+#include "model/framecopy.h"
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
@@ -56,6 +60,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
+#include "print/pagelayout.h"
 #include "table/celledgesizer.h"
 #include "table/cellline.h"
 #include "table/table.h"
@@ -293,6 +298,8 @@ private:
     void StartListItem(CHtmlListItemElement& item, int listType);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
+    // A cell's or table's background picture; returns the frame now in frame's place.
+    TCFrame* FillWithPicture(TCFrame* frame, const QString& source);
     void ApplyRule(int rule);
     void InsertRawFrame(CHtmlRawElement& raw);
 
@@ -426,12 +433,12 @@ void Converter::InsertLink(CHtmlLinkElement& link)
         link.field = nullptr;
 }
 
-// A cell's fill of one colour: the cell frame's graphic attributes, made when it has none.
-void SetCellFill(TCFrame* frame, uint32_t colour)
+// The frame's shape, made as a border shape the frame's size without an outline when it has none:
+// the shape carries a cell's or table's fill.
+TCGrapAtt* EnsureFillShape(TCFrame* frame)
 {
     constexpr uint32_t kCellFillTag = 0x11010b01;
-    TCGrapAtt* att = frame->GetGrapAtt();
-    if (!att) {
+    if (!frame->GetGrapAtt()) {
         std::unique_ptr<TCGrapAtt> made = TCFrame::CreateShapeByTag(kCellFillTag);
         if (!made)
             made = std::make_unique<TCGrapAtt>();
@@ -439,8 +446,14 @@ void SetCellFill(TCFrame* frame, uint32_t colour)
         made->SetupShape(made->GetShapeCode(), TRect{0, 0, f.right - f.left, f.bottom - f.top});
         made->m_pen.m_style = 0;
         frame->SetGrapAtt(std::move(made));
-        att = frame->GetGrapAtt();
     }
+    return frame->GetGrapAtt();
+}
+
+// A cell's fill of one colour.
+void SetCellFill(TCFrame* frame, uint32_t colour)
+{
+    TCGrapAtt* att = EnsureFillShape(frame);
     if (!att)
         return;
     att->m_brush.m_flags &= uint8_t(~TCDBrush::kMultiColourFlag);
@@ -520,12 +533,14 @@ void ApplyCellBorders(const CHtmlCellElement& e, TCTableCell& cell)
 
 // The table's six lines: its light colour on the top and left, its dark colour on the bottom and
 // right, as a raised border is drawn; a table without a border shows its colour between spaced
-// cells, else no line.
-void BuildTableBorderFormat(CHtmlTableElement& t, TCTableFormat& set)
+// cells, else no line. With the document's import option a silver light colour draws black.
+void BuildTableBorderFormat(CHtmlTableElement& t, TCTableFormat& set, bool importOption)
 {
     InitTableFormatFromDefaults(set, ProgramTableDefaults(), 1);
     if (t.bgColor >= 0 && t.borderColor < 0)
         t.borderColor = t.bgColor;
+    if (importOption && t.borderColorLight == 0xC0C0C0)
+        t.borderColorLight = 0;
     const int width = t.secondBorderWidth >= 0 ? int(std::min<qint64>(qint64(t.secondBorderWidth) * 5, 15000))
                                                : int(std::min<qint64>(qint64(std::max(t.border, 0)) * 15, 15000));
     constexpr int32_t kWhite = 0xFFFFFF;
@@ -956,7 +971,7 @@ void Converter::InsertTable(CHtmlElement& table)
     if (table.kind == HEK_TABLE) {
         auto& t = static_cast<CHtmlTableElement&>(table);
         TCTableFormat set;
-        BuildTableBorderFormat(t, set);
+        BuildTableBorderFormat(t, set, m_doc && m_doc->ImportsNoBreakSpaceAsBlank());
         ApplyTableFormat(made, set);
         for (const CHtmlCellLayout& cell : grid.Cells())
             if (cell.element && cell.element->kind == HEK_CELL)
@@ -1007,6 +1022,15 @@ void Converter::InsertTable(CHtmlElement& table)
         side(e.padBottom, TCCellBorderSet::kBottom, insets.bottom);
     }
 
+    // The table's picture shows behind its cells: the table frame becomes a picture-filled one,
+    // and cells without a colour of their own then let it show rather than take the table's.
+    if (table.kind == HEK_TABLE) {
+        auto& t = static_cast<CHtmlTableElement&>(table);
+        tableFrame = FillWithPicture(tableFrame, t.background);
+        t.documentFrame = tableFrame;
+    }
+    const bool tablePicture = tableFrame && (tableFrame->m_flags & TCFrame::kFlagPicture);
+
     TCFrame* outerFrame = m_frame;
     ++m_tableNesting;
     for (const CHtmlCellLayout& cell : grid.Cells()) {
@@ -1014,13 +1038,15 @@ void Converter::InsertTable(CHtmlElement& table)
         TCFrame* cellFrame = docCell ? docCell->GetFrame() : nullptr;
         if (!cell.element || !cellFrame)
             continue;
-        cell.element->documentFrame = cellFrame;
         // A cell without a colour of its own shows the table's.
         const int32_t tableColour = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).bgColor : -1;
         if (cell.element->bgColor >= 0)
             SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
-        else if (tableColour >= 0)
+        else if (tableColour >= 0 && !tablePicture)
             SetCellFill(cellFrame, uint32_t(tableColour));
+        if (cell.element->kind == HEK_CELL)
+            cellFrame = FillWithPicture(cellFrame, static_cast<const CHtmlCellElement*>(cell.element)->background);
+        cell.element->documentFrame = cellFrame;
         TCLine* first = cellFrame->GetFirstLine();
         if (!first)
             continue;
@@ -1126,6 +1152,42 @@ QImage NotLoadedPicture()
     if (!mark.isNull())
         painter.drawImage(QRect(4, 5, 20, 20), mark);
     return image;
+}
+
+TCFrame* Converter::FillWithPicture(TCFrame* frame, const QString& source)
+{
+    TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
+    if (!frame || !store || source.trimmed().isEmpty())
+        return frame;
+    // The same picture rules as an IMG: a web picture only as the copy the scan fetched, a local
+    // one only under the page's file rule.
+    QString address;
+    const int kind = ResolvePictureUrl(m_doc, source.trimmed(), address);
+    const QString path = kind == 1 ? HtmlImageList().GetCachePath(address)
+                         : kind == 0 ? HtmlPageLocalFile(m_doc, source.trimmed(), HtmlReaderState().pasteMode != 0)
+                                     : QString();
+    if (path.isEmpty())
+        return frame;
+    tagIMAGECALLBACK cb = PictureLoadCallback();
+    const int32_t key = store->LoadImage(path, true, &cb);
+    if (!key)
+        return frame;
+    std::unique_ptr<TCImgObj> picture(m_doc->CreateImageFrame(path, key, true));
+    if (!picture) {
+        store->ReleaseImage(key, true, false);
+        return frame;
+    }
+    TakePictureLoadResults(*picture, cb);
+    TCFrame* filled = SetFrameFillImage(frame, picture.get(), QString(), store);
+    picture.reset(); // the filled frame holds its own reference to the picture
+    if (!filled)
+        return frame;
+    // The frame's shape (its colour fill, when it has one) goes along; the picture replaces its fill.
+    EnsureFillShape(frame);
+    filled->SetGrapAtt(frame->TakeGrapAtt());
+    filled->SetImageFillFlag(true);
+    ReplaceFrame(nullptr, frame, filled, true);
+    return filled;
 }
 
 void Converter::InsertPicture(CHtmlImageElement& image)
@@ -1719,6 +1781,37 @@ static void ApplyPageBackground(CZelDoc* doc, const CHtmlDocumentElement& root)
         doc->m_backgroundColor = colour;
 }
 
+// The body's margins (pixels) become the web page's: left and right from leftmargin, top and
+// bottom from topmargin, 15 twips a pixel. Only the page the web layout shows takes them: the
+// printed pages keep the setup they were given for paper.
+static void ApplyPageMargins(TCZelOp* op, CZelDoc* doc, const CHtmlDocumentElement& root)
+{
+    if (!(doc->m_flags & CZelDoc::kWebLayout) || !doc->GetWebPages())
+        return;
+    TCPage* page = doc->GetWebPages()->GetAt(0);
+    TCPagination pagination;
+    TCPaperSize paper;
+    TCPageLayout first, second;
+    if (!page || !op->GetPageSetupOf(page, &pagination, &paper, &first, &second))
+        return;
+    // The web page's width follows the window later, so the margins are not held to its width now.
+    const int32_t across = std::clamp(root.leftMargin, 0, 1000) * 15;
+    const int32_t down = std::clamp(root.topMargin, 0, 1000) * 15;
+    const TCPageLayout& now = page->m_layout;
+    if (now.m_left == across && now.m_right == across && now.m_top == down && now.m_bottom == down)
+        return;
+    const TRect sheet{0, 0, paper.m_width, paper.m_height};
+    for (TCPageLayout* layout : {&first, &second}) {
+        layout->m_left = layout->m_right = uint16_t(across);
+        layout->m_top = layout->m_bottom = uint16_t(down);
+        layout->Recalculate(0, &sheet, -1, -1, false);
+    }
+    // Like the rest of the insertion, the page's own margins leave the modified mark as it was.
+    const bool modified = doc->IsModified();
+    op->ApplyPageSetupFrom(false, page, paper, pagination, first, second);
+    doc->SetModifiedMark(modified);
+}
+
 bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
 {
     TCCaret* caret = CaretOf(op);
@@ -1740,7 +1833,6 @@ bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
 bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, bool keepPageSetup)
 {
     (void)plainOptions;
-    (void)keepPageSetup;
     if (!root || !op || !op->GetDocument())
         return false;
     root->SetParentLinks();
@@ -1751,6 +1843,8 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     state.currentTree = root;
     state.importing = true;
     CZelDoc* doc = op->GetDocument();
+    if (!keepPageSetup && !HtmlReaderState().pasteMode)
+        ApplyPageMargins(op, doc, *root);
 
     // The default style, made once per document and reused after.
     const QString styleName = QString::fromUtf16(kHtmlDefaultStyleName);

@@ -32,12 +32,15 @@
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages.h"
+#include "print/pagelayout.h"
 #include "view/zelview.h"
 #include "framework/gdi/dib.h"
 #include "framework/prompt.h"
@@ -144,6 +147,36 @@ CTable* FirstTable(CZelDoc* doc)
     return nullptr;
 }
 
+// The tables anchored in the body, in order.
+std::vector<CTable*> Tables(CZelDoc* doc)
+{
+    std::vector<CTable*> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    if (auto* t = dynamic_cast<CTable*>(f->PeekContent()))
+                        out.push_back(t);
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return out;
+}
+
+// The box round the pixels of one colour (within a box when one is given); empty when none.
+QRect ColourBounds(const QImage& image, QRgb colour, QRect within = QRect())
+{
+    if (within.isNull())
+        within = image.rect();
+    within &= image.rect();
+    QRect box;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (image.pixel(x, y) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // The picture frames anchored in the body, in order.
 std::vector<TCImgObj*> Pictures(CZelDoc* doc)
 {
@@ -165,6 +198,26 @@ void WritePicture(const QString& path, int w, int h, QColor colour)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+// The first page at 150 dots per inch, as the page renderer draws it; null when it draws none.
+// A web page draws what its view shows: the view is made as large as the page first.
+QImage RenderFirstPage(CZelDoc* doc)
+{
+    for (fw::Document::Listener* listener : doc->GetListeners())
+        if (auto* view = dynamic_cast<CZelView*>(listener)) {
+            view->resize(1400, 3000);
+            view->viewport()->resize(1400, 3000);
+        }
+    GetFirstViewEngine(doc)->FitWebPageWidth(false);
+    std::vector<HGLOBALMEM> tiles;
+    int columns = 0, rows = 0;
+    if (RenderPageTiles(*doc, 1, 24, false, 150, tiles, columns, rows) != 1 || tiles.empty())
+        return QImage();
+    QImage page = fw::DibToImage(tiles[0]).convertToFormat(QImage::Format_RGB32);
+    for (HGLOBALMEM t : tiles)
+        FreeImageHandle(t);
+    return page;
 }
 
 class HtmlOpen : public ::testing::Test {
@@ -955,6 +1008,39 @@ TEST_F(HtmlOpen, TheBodysColourAndPictureBecomeTheDocumentsBackground)
     }
 }
 
+TEST_F(HtmlOpen, TheBodysMarginsBecomeTheWebPagesMargins)
+{
+    const struct {
+        const char* name;
+        const char* body;
+        int across, down; // twips
+    } cases[] = {
+        {"pixels become twips", "<body leftmargin=20 topmargin=10>", 300, 150},
+        {"a body without margins has eight pixels", "<body>", 120, 120},
+        {"none at all", "<body leftmargin=0 topmargin=0>", 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(QByteArray(c.body) + "<p>text</p></body>", QStringLiteral("m%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+        EXPECT_FALSE(doc->IsModified());
+        TCPage* page = doc->GetWebPages()->GetAt(0);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->m_layout.m_left, c.across);
+        EXPECT_EQ(page->m_layout.m_right, c.across);
+        EXPECT_EQ(page->m_layout.m_top, c.down);
+        EXPECT_EQ(page->m_layout.m_bottom, c.down);
+        // The text stands where the margins leave it.
+        TCFrame* body = doc->GetFirstBodyLine() ? doc->GetFirstBodyLine()->GetFrame() : nullptr;
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->m_rect.left, c.across);
+        EXPECT_EQ(body->m_rect.top, c.down);
+        EXPECT_EQ(body->m_rect.right, page->m_paper.m_width - c.across);
+    }
+}
+
 TEST_F(HtmlOpen, WebStyleSheetsAreFetchedWithinTheDownloadLimitsAndLeaveNoFile)
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
@@ -1061,20 +1147,8 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
                         "<table border=1><tr><td bgcolor=\"#ff8000\">orange cell</td><td>plain</td></tr></table>"
                         "<p><img src=\"pic.png\"></p><p><iframe src=\"x.html\" width=100 height=50></iframe></p></body>");
     ASSERT_TRUE(doc);
-    // A web page draws what its view shows: the test's view is made as large as the page.
-    for (fw::Document::Listener* listener : doc->GetListeners())
-        if (auto* view = dynamic_cast<CZelView*>(listener)) {
-            view->resize(1400, 3000);
-            view->viewport()->resize(1400, 3000);
-        }
-    GetFirstViewEngine(doc)->FitWebPageWidth(false);
-    std::vector<HGLOBALMEM> tiles;
-    int columns = 0, rows = 0;
-    ASSERT_EQ(RenderPageTiles(*doc, 1, 24, false, 150, tiles, columns, rows), 1);
-    ASSERT_FALSE(tiles.empty());
-    QImage page = fw::DibToImage(tiles[0]).convertToFormat(QImage::Format_RGB32);
-    for (HGLOBALMEM t : tiles)
-        FreeImageHandle(t);
+    const QImage page = RenderFirstPage(doc);
+    ASSERT_FALSE(page.isNull());
     if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
         page.save(QString::fromLocal8Bit(shot));
     int red = 0, orange = 0, blue = 0, box = 0;
@@ -1092,6 +1166,89 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
     EXPECT_GT(orange, 500);
     // 60 × 30 pixels at 96 per inch drawn at 150: about 94 × 47.
     EXPECT_GT(blue, 3000);
+}
+
+TEST_F(HtmlOpen, CellAndTablePicturesFillTheirFramesAndDrawUnderTheirText)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("fills"));
+    WritePicture(m_host.File(QStringLiteral("fills/green.png")), 8, 8, QColor(0, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("fills/blue.png")), 8, 8, QColor(0, 0, 255));
+    WritePicture(m_host.File(QStringLiteral("outside.png")), 8, 8, QColor(255, 0, 255));
+    fw::ScriptedResponder answers; // nobody allows the file outside the folder
+    fw::ScopedPromptResponder scoped(&answers);
+    answers.Queue(fw::IDNO);
+    CZelDoc* doc = Open("<body><table background=\"blue.png\" bgcolor=\"#ffff00\"><tr>"
+                        "<td background=\"green.png\" width=120 height=80><font color=red>GREEN</font></td>"
+                        "<td width=120 height=80><font color=red>TABLE</font></td>"
+                        "<td background=\"../outside.png\" width=60>out</td>"
+                        "<td background=\"none.png\" width=60>gone</td>"
+                        "</tr></table>"
+                        "<table bgcolor=\"#ffff00\" background=\"none.png\"><tr><td>yellow</td></tr></table></body>",
+                        QStringLiteral("fills/page.html"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "[GREEN/TABLE/out/gone]||[yellow]||");
+    const auto pictureName = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        return picture && (f->m_flags & TCFrame::kFlagPicture) ? QFileInfo(picture->m_path).fileName().toStdString()
+                                                                 : std::string("-");
+    };
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    TCFrame* tableFrame = table->GetFrame();
+    ASSERT_TRUE(tableFrame);
+    EXPECT_EQ(pictureName(tableFrame), "blue.png");
+    EXPECT_EQ(tableFrame->m_type, TCFrame::kTable);
+    EXPECT_EQ(doc->FindFrameById(tableFrame->m_id), tableFrame) << "the filled frame took the table frame's place";
+    TCTableRow* row = table->GetFirstRow();
+    ASSERT_EQ(row->GetCellCount(), 4);
+    const struct {
+        const char* name;
+        std::string picture;
+    } cells[] = {
+        {"the cell's own picture", "green.png"},
+        {"no picture: the table's shows through", "-"},
+        {"outside the page's folder, refused", "-"},
+        {"a missing picture leaves the cell plain", "-"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cells[i].name);
+        TCFrame* f = row->GetCellAt(i)->GetFrame();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->m_type, TCFrame::kCellText);
+        EXPECT_EQ(pictureName(f), cells[i].picture);
+        EXPECT_EQ(CellOfFrame(f), row->GetCellAt(i));
+        // The table's colour stays off its cells while its picture shows.
+        EXPECT_FALSE(f->GetGrapAtt() && f->GetGrapAtt()->m_brush.m_fillKind == 1);
+    }
+    // A table whose picture cannot be had keeps its colour.
+    ASSERT_EQ(Tables(doc).size(), 2u);
+    CTable* yellow = Tables(doc).back();
+    ASSERT_TRUE(yellow);
+    EXPECT_EQ(pictureName(yellow->GetFrame()), "-");
+    const TCGrapAtt* fill = yellow->GetFirstCell()->GetFrame()->GetGrapAtt();
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->GetFillForeColor(), 0x00FFFFu);
+
+    const QImage page = RenderFirstPage(doc);
+    ASSERT_FALSE(page.isNull());
+    if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
+        page.save(QString::fromLocal8Bit(shot));
+    // Twips at 150 dots per inch.
+    const auto dots = [](int twips) { return twips * 150 / 1440; };
+    const TRect& cellBox = row->GetCellAt(0)->GetFrame()->m_rect;
+    const QRect greenCell = ColourBounds(page, qRgb(0, 255, 0));
+    const QRect blue = ColourBounds(page, qRgb(0, 0, 255));
+    EXPECT_NEAR(greenCell.width(), dots(cellBox.Width()), 3) << "the picture fills the whole cell";
+    EXPECT_NEAR(greenCell.height(), dots(cellBox.Height()), 3);
+    EXPECT_NEAR(blue.right() - greenCell.left(), dots(tableFrame->m_rect.Width()), 3)
+        << "the table's picture across the table";
+    EXPECT_NEAR(blue.height(), dots(tableFrame->m_rect.Height()), 3);
+    EXPECT_EQ(page.pixel(greenCell.right() + 3, greenCell.center().y()), qRgb(0, 0, 255))
+        << "the table's picture behind the next cell";
+    // Each picture cell's text is drawn over its picture.
+    EXPECT_FALSE(ColourBounds(page, qRgb(255, 0, 0), greenCell).isEmpty());
+    EXPECT_FALSE(ColourBounds(page, qRgb(255, 0, 0), blue).isEmpty());
+    EXPECT_TRUE(ColourBounds(page, qRgb(255, 0, 255)).isEmpty()) << "the refused picture is not drawn";
 }
 
 // Benchmark (MIR_BENCH=1): a 2 MB page whose 500-row table and paragraphs are read and inserted
