@@ -20,6 +20,7 @@
 #include "model/linelist.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "table/cellline.h"
 #include "table/table.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
@@ -185,6 +186,34 @@ TEST_F(HtmlPaste, AClipTheReaderRefusesFallsBackToTheText)
     // Offsets that name nothing inside the data: the HTML goes by, the plain text goes in.
     PasteAt(6, "Version:0.9\r\nStartHTML:0000099999\r\nEndHTML:0000100000\r\n<b>x</b>", QStringLiteral("plain"));
     EXPECT_EQ(BodyText(doc), QStringLiteral("Hello plainworld|Second line|"));
+}
+
+TEST_F(HtmlPaste, TheImportOptionTurnsASilverLightBorderBlack)
+{
+    const QByteArray clip = "<table border=1 bordercolorlight=\"#c0c0c0\" bordercolordark=\"#0000ff\"><tr>"
+                            "<td style=\"border-style: dashed\">a</td></tr></table>";
+    const struct {
+        const char* name;
+        bool option;
+        uint32_t left;
+    } rows[] = {
+        {"without the option silver stays", false, 0xC0C0C0},
+        {"with it the light side is black", true, 0x000000},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        doc->SetImportNoBreakSpaceAsBlank(r.option);
+        PasteAt(6, clip);
+        TCSelectionSet* selection = view->GetZelOp()->GetSelection();
+        ASSERT_TRUE(selection);
+        ASSERT_EQ(selection->GetCount(), 1);
+        auto* table = dynamic_cast<CTable*>(selection->GetFirstFrame()->PeekContent());
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->GetFirstCell()->Line(TCCellBorderSet::kLeft).m_colour, r.left);
+        EXPECT_EQ(table->GetFirstCell()->Line(TCCellBorderSet::kRight).m_colour, 0xFF0000u) << "the dark side stays blue";
+        view->OnCommand(undo::kEditUndo);
+        EXPECT_EQ(BodyText(doc), QStringLiteral("Hello world|Second line|"));
+    }
 }
 
 } // namespace
