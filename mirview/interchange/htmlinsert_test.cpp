@@ -1249,6 +1249,22 @@ TEST_F(HtmlOpen, CellAndTablePicturesFillTheirFramesAndDrawUnderTheirText)
     EXPECT_FALSE(ColourBounds(page, qRgb(255, 0, 0), greenCell).isEmpty());
     EXPECT_FALSE(ColourBounds(page, qRgb(255, 0, 0), blue).isEmpty());
     EXPECT_TRUE(ColourBounds(page, qRgb(255, 0, 255)).isEmpty()) << "the refused picture is not drawn";
+
+    // Saved and opened again, the table and its first cell keep their pictures and their text.
+    const QString saved = m_host.File(QStringLiteral("fills/saved.mrt"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    CZelDoc* again = TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Dump(again, again->GetFirstBodyLine()).toStdString(), "[GREEN/TABLE/out/gone]||[yellow]||");
+    CTable* reread = FirstTable(again);
+    ASSERT_TRUE(reread);
+    const auto hasPicture = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        return picture && (f->m_flags & TCFrame::kFlagPicture) && picture->m_imageKey != 0;
+    };
+    EXPECT_TRUE(hasPicture(reread->GetFrame()));
+    EXPECT_TRUE(hasPicture(reread->GetFirstRow()->GetCellAt(0)->GetFrame()));
+    EXPECT_FALSE(hasPicture(reread->GetFirstRow()->GetCellAt(1)->GetFrame()));
 }
 
 // Benchmark (MIR_BENCH=1): a 2 MB page whose 500-row table and paragraphs are read and inserted
