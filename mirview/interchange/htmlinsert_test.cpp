@@ -1103,7 +1103,9 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
     HtmlDownloadLimitsInUse().maxBytes = 4000;
     const QString a = server.Url("a.png");
     CZelDoc* doc = Open(QStringLiteral("<body><p><img src=\"%1\"><img src=\"%1\"><img src=\"%2\">"
-                                       "<img src=\"ftp://127.0.0.1:%3/a.png\"></p></body>")
+                                       "<img src=\"ftp://127.0.0.1:%3/a.png\"></p>"
+                                       "<table><tr><td background=\"%1\">w</td><td background=\"%2\">x</td></tr>"
+                                       "</table></body>")
                             .arg(a, server.Url("big.png"))
                             .arg(server.port)
                             .toUtf8());
@@ -1118,6 +1120,13 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
         EXPECT_EQ(pictures[i]->m_rect.Width(), 28 * 15);
         EXPECT_EQ(pictures[i]->m_rect.Height(), 30 * 15);
     }
+    // A cell's picture comes from the same fetched copy; one over the limit leaves the cell plain.
+    ASSERT_EQ(Tables(doc).size(), 1u);
+    CTable* table = Tables(doc).front();
+    TCFrame* fetched = table->GetFirstRow()->GetCellAt(0)->GetFrame();
+    TCFrame* refused = table->GetFirstRow()->GetCellAt(1)->GetFrame();
+    EXPECT_TRUE(dynamic_cast<TCImgObj*>(fetched) && (fetched->m_flags & TCFrame::kFlagPicture));
+    EXPECT_FALSE(dynamic_cast<TCImgObj*>(refused));
     // The cache folder keeps nothing of the page.
     const QString folder = HtmlPictureCacheFolder();
     ASSERT_FALSE(folder.isEmpty());
