@@ -27,7 +27,8 @@ HtmlDownloadLimits& HtmlDownloadLimitsInUse();
 
 class CHtmlImageList {
 public:
-    // The distinct web addresses of the text's IMG sources and background attributes; their count.
+    // The distinct web addresses of the text's IMG sources, background attributes and CSS
+    // background pictures; their count.
     int Collect(const QString& text, CZelDoc* doc);
     // Fetches every address not fetched yet; returns when all ended or the page's time is up.
     void Download();
@@ -39,6 +40,9 @@ public:
     const QString& GetAddress(int i) const { return m_addresses[size_t(i)]; }
 
 private:
+    // A web source joins the list once.
+    void Add(const QString& source, CZelDoc* doc);
+
     std::vector<QString> m_addresses;
     std::vector<QString> m_cachePaths;
 };

@@ -1026,7 +1026,7 @@ void Converter::InsertTable(CHtmlElement& table)
     // and cells without a colour of their own then let it show rather than take the table's.
     if (table.kind == HEK_TABLE) {
         auto& t = static_cast<CHtmlTableElement&>(table);
-        tableFrame = FillWithPicture(tableFrame, t.background);
+        tableFrame = FillWithPicture(tableFrame, t.borderSet.picture.isEmpty() ? t.background : t.borderSet.picture);
         t.documentFrame = tableFrame;
     }
     const bool tablePicture = tableFrame && (tableFrame->m_flags & TCFrame::kFlagPicture);
@@ -1044,8 +1044,11 @@ void Converter::InsertTable(CHtmlElement& table)
             SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
         else if (tableColour >= 0 && !tablePicture)
             SetCellFill(cellFrame, uint32_t(tableColour));
-        if (cell.element->kind == HEK_CELL)
-            cellFrame = FillWithPicture(cellFrame, static_cast<const CHtmlCellElement*>(cell.element)->background);
+        if (cell.element->kind == HEK_CELL) {
+            // A picture CSS gave wins over the background attribute.
+            const auto* c = static_cast<const CHtmlCellElement*>(cell.element);
+            cellFrame = FillWithPicture(cellFrame, c->box.picture.isEmpty() ? c->background : c->box.picture);
+        }
         cell.element->documentFrame = cellFrame;
         TCLine* first = cellFrame->GetFirstLine();
         if (!first)

@@ -1104,7 +1104,8 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
     const QString a = server.Url("a.png");
     CZelDoc* doc = Open(QStringLiteral("<body><p><img src=\"%1\"><img src=\"%1\"><img src=\"%2\">"
                                        "<img src=\"ftp://127.0.0.1:%3/a.png\"></p>"
-                                       "<table><tr><td background=\"%1\">w</td><td background=\"%2\">x</td></tr>"
+                                       "<table><tr><td background=\"%1\">w</td><td background=\"%2\">x</td>"
+                                       "<td style=\"background-image: url('%1')\">y</td></tr>"
                                        "</table></body>")
                             .arg(a, server.Url("big.png"))
                             .arg(server.port)
@@ -1127,6 +1128,9 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
     TCFrame* refused = table->GetFirstRow()->GetCellAt(1)->GetFrame();
     EXPECT_TRUE(dynamic_cast<TCImgObj*>(fetched) && (fetched->m_flags & TCFrame::kFlagPicture));
     EXPECT_FALSE(dynamic_cast<TCImgObj*>(refused));
+    TCFrame* styled = table->GetFirstRow()->GetCellAt(2)->GetFrame();
+    EXPECT_TRUE(dynamic_cast<TCImgObj*>(styled) && (styled->m_flags & TCFrame::kFlagPicture))
+        << "a picture CSS names on the web comes from the same fetched copy";
     // The cache folder keeps nothing of the page.
     const QString folder = HtmlPictureCacheFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -1274,6 +1278,68 @@ TEST_F(HtmlOpen, CellAndTablePicturesFillTheirFramesAndDrawUnderTheirText)
     EXPECT_TRUE(hasPicture(reread->GetFrame()));
     EXPECT_TRUE(hasPicture(reread->GetFirstRow()->GetCellAt(0)->GetFrame()));
     EXPECT_FALSE(hasPicture(reread->GetFirstRow()->GetCellAt(1)->GetFrame()));
+}
+
+TEST_F(HtmlOpen, CssBackgroundPicturesFillTablesCellsAndThePageUnderTheSameRules)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("css"));
+    WritePicture(m_host.File(QStringLiteral("css/Blue.png")), 8, 8, QColor(0, 0, 255));
+    WritePicture(m_host.File(QStringLiteral("css/green.png")), 8, 8, QColor(0, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("css/Yellow.png")), 8, 8, QColor(255, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("css/Page.png")), 8, 8, QColor(0, 255, 255));
+    WritePicture(m_host.File(QStringLiteral("outside.png")), 8, 8, QColor(255, 0, 255));
+    fw::ScriptedResponder answers; // nobody allows the file outside the folder
+    fw::ScopedPromptResponder scoped(&answers);
+    answers.Queue(fw::IDNO);
+    CZelDoc* doc = Open("<head><style>td.rule { background-image: url(\"green.png\") }</style></head>"
+                        "<body background=\"green.png\" style=\"background: url(Page.png)\">"
+                        "<table style=\"background-image: url('Blue.png')\"><tr>"
+                        "<td style=\"background: url(green.png) #ff0000\">a</td>"
+                        "<td background=\"green.png\" style=\"background-image:url( Yellow.png )\">b</td>"
+                        "<td class=\"rule\">c</td>"
+                        "<td class=\"rule\" style=\"background-image:url(Yellow.png)\">d</td>"
+                        "<td style=\"background-image:url(../outside.png)\">e</td>"
+                        "<td bgcolor=\"#ff0000\" style=\"background:url(none.png)\">f</td>"
+                        "<td style=\"background-image:none\">g</td>"
+                        "</tr></table></body>",
+                        QStringLiteral("css/page.html"));
+    ASSERT_TRUE(doc);
+    const auto pictureName = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        return picture && (f->m_flags & TCFrame::kFlagPicture) ? QFileInfo(picture->m_path).fileName().toStdString()
+                                                                 : std::string("-");
+    };
+    ASSERT_EQ(Tables(doc).size(), 1u);
+    CTable* table = Tables(doc).front();
+    EXPECT_EQ(pictureName(table->GetFrame()), "Blue.png") << "the address keeps its case";
+    TCTableRow* row = table->GetFirstRow();
+    ASSERT_EQ(row->GetCellCount(), 7);
+    const struct {
+        const char* name;
+        std::string picture;
+    } cells[] = {
+        {"the shorthand's url", "green.png"},
+        {"the style wins over the attribute", "Yellow.png"},
+        {"a style sheet rule", "green.png"},
+        {"the style wins over the rule", "Yellow.png"},
+        {"outside the page's folder, refused", "-"},
+        {"a missing picture", "-"},
+        {"none", "-"},
+    };
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(cells[i].name);
+        TCFrame* f = row->GetCellAt(i)->GetFrame();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(pictureName(f), cells[i].picture);
+        EXPECT_EQ(CellOfFrame(f), row->GetCellAt(i));
+    }
+    // The url in the shorthand does not wipe the colour the attribute gave.
+    const TCGrapAtt* fill = row->GetCellAt(5)->GetFrame()->GetGrapAtt();
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->GetFillForeColor(), 0x0000FFu);
+    // The body's style wins over its attribute.
+    ASSERT_FALSE(doc->SelectBackgroundPicture().isNull());
+    EXPECT_EQ(doc->SelectBackgroundPicture().pixelColor(0, 0), QColor(0, 255, 255));
 }
 
 // Benchmark (MIR_BENCH=1): a 2 MB page whose 500-row table and paragraphs are read and inserted
