@@ -208,10 +208,9 @@ HtmlDownloadLimits& HtmlDownloadLimitsInUse()
     return limits;
 }
 
-CHtmlImageList& HtmlImageList()
+CHtmlImageList* HtmlImageListOf(CZelDoc* doc)
 {
-    static CHtmlImageList list;
-    return list;
+    return doc ? doc->GetHtmlImageList() : nullptr;
 }
 
 QString HtmlPictureCacheFolder()
@@ -306,8 +305,9 @@ void CHtmlImageList::Clear()
 void InstallHtmlImageListServices()
 {
     HtmlReaderServices().scanPictures = [](TCZelOp* op, const QString& text) {
-        CHtmlImageList& list = HtmlImageList();
-        if (list.Collect(text, op ? op->GetDocument() : nullptr))
-            list.Download();
+        CZelDoc* doc = op ? op->GetDocument() : nullptr;
+        CHtmlImageList* list = HtmlImageListOf(doc);
+        if (list && list->Collect(text, doc))
+            list->Download();
     };
 }

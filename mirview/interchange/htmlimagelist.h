@@ -27,6 +27,12 @@ HtmlDownloadLimits& HtmlDownloadLimitsInUse();
 
 class CHtmlImageList {
 public:
+    CHtmlImageList() = default;
+    CHtmlImageList(const CHtmlImageList&) = delete;
+    CHtmlImageList& operator=(const CHtmlImageList&) = delete;
+    // The fetched files go with the list.
+    ~CHtmlImageList() { Clear(); }
+
     // The distinct web addresses of the text's IMG sources, background attributes and CSS
     // background pictures; their count.
     int Collect(const QString& text, CZelDoc* doc);
@@ -51,14 +57,22 @@ private:
 // which the caller removes; empty when it was not fetched.
 QString DownloadUrlToTempFile(const QString& url);
 
-// The list of the page being read (one import at a time).
-CHtmlImageList& HtmlImageList();
+// The list of the page being read into the document (its own); null without a document.
+CHtmlImageList* HtmlImageListOf(CZelDoc* doc);
 // The per-user cache folder (made owner-only when missing); empty when it cannot be made.
 QString HtmlPictureCacheFolder();
 
-// Clears the list, and its files, when an import ends.
+// Clears the document's list, and its files, when an import into it ends.
 struct HtmlImageListScope {
-    ~HtmlImageListScope() { HtmlImageList().Clear(); }
+    explicit HtmlImageListScope(CZelDoc* doc) : list(HtmlImageListOf(doc)) {}
+    ~HtmlImageListScope()
+    {
+        if (list)
+            list->Clear();
+    }
+    HtmlImageListScope(const HtmlImageListScope&) = delete;
+    HtmlImageListScope& operator=(const HtmlImageListScope&) = delete;
+    CHtmlImageList* list;
 };
 
 // Fills the reader's picture scan at start-up.

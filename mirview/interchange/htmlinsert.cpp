@@ -79,6 +79,13 @@ HtmlInsertionState& HtmlInsertion()
 
 namespace {
 
+// The copy the document's picture scan fetched of a web address; empty when there is none.
+QString FetchedCopy(CZelDoc* doc, const QString& address)
+{
+    const CHtmlImageList* list = HtmlImageListOf(doc);
+    return list ? list->GetCachePath(address) : QString();
+}
+
 // Tables nested deeper than this put their cells' content in the text around them.
 constexpr int kMaxTableNesting = 16;
 // HTML font sizes 1 to 7 in points.
@@ -1166,7 +1173,7 @@ TCFrame* Converter::FillWithPicture(TCFrame* frame, const QString& source)
     // one only under the page's file rule.
     QString address;
     const int kind = ResolvePictureUrl(m_doc, source.trimmed(), address);
-    const QString path = kind == 1 ? HtmlImageList().GetCachePath(address)
+    const QString path = kind == 1 ? FetchedCopy(m_doc, address)
                          : kind == 0 ? HtmlPageLocalFile(m_doc, source.trimmed(), HtmlReaderState().pasteMode != 0)
                                      : QString();
     if (path.isEmpty())
@@ -1200,7 +1207,7 @@ void Converter::InsertPicture(CHtmlImageElement& image)
         return;
     QString address;
     const int kind = ResolvePictureUrl(m_doc, image.source, address);
-    const QString path = kind == 1 ? HtmlImageList().GetCachePath(address)
+    const QString path = kind == 1 ? FetchedCopy(m_doc, address)
                          : kind == 0 ? HtmlPageLocalFile(m_doc, image.source, HtmlReaderState().pasteMode != 0)
                                      : QString();
     int32_t key = 0;
@@ -1774,7 +1781,7 @@ static void ApplyPageBackground(CZelDoc* doc, const CHtmlDocumentElement& root)
         QString address;
         const int kind = ResolvePictureUrl(doc, source, address);
         if (kind == 1)
-            path = HtmlImageList().GetCachePath(address);
+            path = FetchedCopy(doc, address);
         else if (kind == 0)
             path = HtmlPageLocalFile(doc, source, false);
     }

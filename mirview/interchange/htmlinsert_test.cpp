@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -13,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
@@ -1151,6 +1158,107 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
     EXPECT_LT(timer.elapsed(), 4000);
     ASSERT_EQ(Pictures(doc).size(), 1u);
     EXPECT_EQ(Pictures(doc)[0]->m_rect.Width(), 28 * 15);
+}
+
+// Serves a folder's files from this process, one answer a connection. beforeAnswer runs while a
+// request waits for its answer, so a test can act in the middle of a page's downloads.
+class WaitingServer {
+public:
+    explicit WaitingServer(const QString& folder) : m_folder(folder)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                Serve(socket);
+        });
+    }
+    QString Url(const char* file) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QLatin1String(file));
+    }
+    std::function<void(const QString& path)> beforeAnswer;
+    std::map<QString, int> requests;
+
+private:
+    void Serve(QTcpSocket* socket)
+    {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            if (request->contains("\r\n\r\n"))
+                return;
+            *request += socket->readAll();
+            if (!request->contains("\r\n\r\n"))
+                return;
+            const QString path = QString::fromLatin1(request->split(' ').value(1));
+            ++requests[path];
+            if (beforeAnswer)
+                beforeAnswer(path);
+            QFile file(m_folder + path);
+            const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            socket->write((body.isEmpty() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n")
+                          + QByteArray("Content-Type: image/png\r\nContent-Length: ") + QByteArray::number(body.size())
+                          + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    }
+    QString m_folder;
+    QTcpServer m_server;
+};
+
+TEST_F(HtmlOpen, APasteIntoAnotherDocumentWhileAPageFetchesItsPicturesLeavesEachItsOwnPictureList)
+{
+    const QString folder = m_host.File(QStringLiteral("served"));
+    QDir().mkpath(folder);
+    WritePicture(folder + QStringLiteral("/a.png"), 40, 20, Qt::blue);
+    WritePicture(folder + QStringLiteral("/b.png"), 30, 10, Qt::green);
+    WaitingServer server(folder);
+    CZelDoc* other = Open("<body><p>other</p></body>", QStringLiteral("other.html"));
+    ASSERT_TRUE(other);
+    CZelView* otherView = nullptr;
+    for (fw::Document::Listener* listener : other->GetListeners())
+        if (auto* v = dynamic_cast<CZelView*>(listener))
+            otherView = v;
+    ASSERT_TRUE(otherView);
+    // While the page's picture is on its way, a clip with a picture of its own goes into the other
+    // document through its view's paste command.
+    bool pasted = false;
+    server.beforeAnswer = [&](const QString& path) {
+        if (path != QLatin1String("/a.png") || pasted)
+            return;
+        pasted = true;
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/html"), QStringLiteral("<img src=\"%1\">").arg(server.Url("b.png")).toUtf8());
+        data->setText(QStringLiteral("plain"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        otherView->OnCommand(57637);
+    };
+    CZelDoc* doc = Open(QStringLiteral("<body><p><img src=\"%1\"></p></body>").arg(server.Url("a.png")).toUtf8());
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(pasted) << "the paste did not run during the page's download";
+    EXPECT_EQ(server.requests[QStringLiteral("/a.png")], 1);
+    EXPECT_EQ(server.requests[QStringLiteral("/b.png")], 1);
+    const struct {
+        const char* name;
+        CZelDoc* doc;
+        int width, height;
+    } cases[] = {{"the page", doc, 40, 20}, {"the pasted-into document", other, 30, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TCImgObj*> pictures = Pictures(c.doc);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0]->m_rect.Width(), c.width * 15) << "the fetched picture, not the not-loaded mark";
+        EXPECT_EQ(pictures[0]->m_rect.Height(), c.height * 15);
+        ASSERT_TRUE(HtmlImageListOf(c.doc));
+        EXPECT_EQ(HtmlImageListOf(c.doc)->GetCount(), 0) << "each import empties its own list when it ends";
+    }
+    // Neither import leaves a fetched file behind.
+    for (const char* file : {"a.png", "b.png"}) {
+        const QString hashed = QString::fromLatin1(
+            QCryptographicHash::hash(server.Url(file).toUtf8(), QCryptographicHash::Sha1).toHex());
+        EXPECT_TRUE(QDir(HtmlPictureCacheFolder()).entryList({hashed + QStringLiteral("*")}, QDir::Files).isEmpty());
+    }
 }
 
 TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
