@@ -31,6 +31,7 @@
 #include "interchange/htmlformelements.h"
 #include "interchange/htmlimagelist.h"
 #include "interchange/htmlinline.h"
+#include "interchange/htmllayer.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
 #include "interchange/htmlrawelement.h"
@@ -43,6 +44,7 @@
 #include "dialogs/bullet.h"
 #include "model/fonttable.h"
 #include "drawing/dbrush.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
@@ -86,7 +88,7 @@ QString FetchedCopy(CZelDoc* doc, const QString& address)
     return list ? list->GetCachePath(address) : QString();
 }
 
-// Tables nested deeper than this put their cells' content in the text around them.
+// Tables (and placed layers) nested deeper than this put their content in the text around them.
 constexpr int kMaxTableNesting = 16;
 // HTML font sizes 1 to 7 in points.
 constexpr int kHtmlFontPoints[7] = {8, 10, 12, 14, 18, 24, 36};
@@ -307,6 +309,9 @@ private:
     void InsertPicture(CHtmlImageElement& image);
     // A cell's or table's background picture; returns the frame now in frame's place.
     TCFrame* FillWithPicture(TCFrame* frame, const QString& source);
+    // An absolutely placed layer as a floating text frame holding its content; false when it
+    // stays in the flow.
+    bool InsertLayerFrame(CHtmlLayerElement& layer);
     void ApplyRule(int rule);
     void InsertRawFrame(CHtmlRawElement& raw);
 
@@ -314,6 +319,7 @@ private:
     CZelDoc* m_doc;
     TCFrame* m_frame = nullptr;
     int m_tableNesting = 0;
+    int m_layerNesting = 0;
 };
 
 void Converter::Run(CHtmlElement* root, TCFrame* frame)
@@ -442,7 +448,7 @@ void Converter::InsertLink(CHtmlLinkElement& link)
 
 // The frame's shape, made as a border shape the frame's size without an outline when it has none:
 // the shape carries a cell's or table's fill.
-TCGrapAtt* EnsureFillShape(TCFrame* frame)
+TCGrapAtt* EnsureFillShape(TCFrame* frame, int shapeCode = -1)
 {
     constexpr uint32_t kCellFillTag = 0x11010b01;
     if (!frame->GetGrapAtt()) {
@@ -450,7 +456,7 @@ TCGrapAtt* EnsureFillShape(TCFrame* frame)
         if (!made)
             made = std::make_unique<TCGrapAtt>();
         const TRect& f = frame->m_rect;
-        made->SetupShape(made->GetShapeCode(), TRect{0, 0, f.right - f.left, f.bottom - f.top});
+        made->SetupShape(shapeCode >= 0 ? shapeCode : made->GetShapeCode(), TRect{0, 0, f.right - f.left, f.bottom - f.top});
         made->m_pen.m_style = 0;
         frame->SetGrapAtt(std::move(made));
     }
@@ -1164,6 +1170,86 @@ QImage NotLoadedPicture()
     return image;
 }
 
+bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
+{
+    // Only a div placed at a given left and top: a place measured from the flowing text would
+    // need the imported-position fix-ups, so such a layer keeps its content in the flow.
+    if (layer.tag == html::kTagSpan || (layer.position != CHtmlLayerElement::kAbsolute
+                                        && layer.position != CHtmlLayerElement::kFixed))
+        return false;
+    if (layer.left == -999999 || layer.top == -999999 || m_layerNesting >= kMaxTableNesting)
+        return false;
+    if (layer.GetChildCount() == 0)
+        return true;
+    TCCaret* caret = m_op ? m_op->GetCaret() : nullptr;
+    TCFrame* host = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    TCPage* page = host ? host->GetPage() : nullptr;
+    if (!page)
+        return false;
+    const TRect& around = host->m_rect;
+    const int width = layer.layerWidth < 0 && layer.layerWidth != -1
+                          ? int(int64_t(around.Width()) * -layer.layerWidth / 100)
+                          : layer.layerWidth;
+    const int32_t x = around.left + layer.marginLeft + layer.left;
+    const int32_t y = around.top + layer.marginTop + layer.top;
+    TRect rect{x, y, x + (width >= 1 ? width : around.Width()),
+               y + (layer.layerHeight >= 1 ? layer.layerHeight : around.Height())};
+    TCFrame* frame = CreateTextBoxFrame(m_doc, page, rect);
+    if (!frame)
+        return false;
+    // The box follows its text where the page gives no width or no height.
+    constexpr uint32_t kWidthFollowsText = 0x2000;
+    frame->m_flags = layer.layerHeight < 1 ? frame->m_flags | TCFrame::kFlagGrowsWithText
+                                            : frame->m_flags & ~TCFrame::kFlagGrowsWithText;
+    frame->m_flags = width < 1 ? frame->m_flags | kWidthFollowsText : frame->m_flags & ~kWidthFollowsText;
+    // Made at the place the page gives, not held to the web page's width of the moment: that
+    // follows the window once the page is in.
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    m_op->InsertFrameAnchor(line, index, frame, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
+    frame->m_flags &= ~TCFrame::kFlagPlacementMask;
+    frame->SetFrameRect(rect, true);
+    const int pads[4] = {layer.paddingLeft, layer.paddingTop, layer.paddingRight, layer.paddingBottom};
+    int32_t* insets[4] = {&frame->m_insets.left, &frame->m_insets.top, &frame->m_insets.right, &frame->m_insets.bottom};
+    for (int i = 0; i < 4; ++i)
+        if (pads[i] >= 0)
+            *insets[i] = pads[i];
+    if (layer.backgroundColor >= 0 || layer.borderStyle >= 0) {
+        // A plain rectangle, so the border is drawn round the box.
+        constexpr int kRectangleShape = 200;
+        if (TCGrapAtt* att = EnsureFillShape(frame, kRectangleShape)) {
+            if (layer.backgroundColor >= 0) {
+                att->m_brush.m_flags &= uint8_t(~TCDBrush::kMultiColourFlag);
+                att->m_brush.m_fillKind = 1;
+                att->SetFillForeColor(uint32_t(layer.backgroundColor));
+                att->SetFillBackColor(uint32_t(layer.backgroundColor));
+            }
+            // Solid, dashed and dotted in the pen's own numbering.
+            static constexpr uint8_t kPenStyles[4] = {0, 1, 3, 2};
+            if (layer.borderStyle > 0 && layer.borderStyle <= 3) {
+                att->m_pen.m_style = kPenStyles[layer.borderStyle];
+                if (layer.borderWidth >= 0)
+                    att->m_pen.m_width = layer.borderWidth;
+                if (layer.borderColor >= 0)
+                    att->m_pen.m_color = uint32_t(layer.borderColor);
+            } else if (layer.borderStyle == 0) {
+                att->m_pen.m_style = 0;
+                att->m_pen.m_width = 0;
+            }
+        }
+    }
+    // The content goes into the frame; the caret then comes back after the anchor.
+    TCFrame* outerFrame = m_frame;
+    caret->SetPosition(frame->GetFirstLine(), 0, TCCaret::kText);
+    ++m_layerNesting;
+    Run(&layer, frame);
+    --m_layerNesting;
+    m_frame = outerFrame;
+    RecomposeFrameLines(m_doc, frame);
+    caret->SetPosition(line, index + 1, TCCaret::kText);
+    return true;
+}
+
 TCFrame* Converter::FillWithPicture(TCFrame* frame, const QString& source)
 {
     TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
@@ -1523,8 +1609,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         return false;
     }
     case HEK_LAYER:
-        // Layers put their content in the flow.
-        return true;
+        // A placed layer holds its content in a frame of its own; others put it in the flow.
+        return !InsertLayerFrame(*static_cast<CHtmlLayerElement*>(child));
     case HEK_RAW: {
         // A form mark is transparent and a span mark inserts nothing; every other tag the
         // document cannot show is kept whole in an HTML element frame, never run.

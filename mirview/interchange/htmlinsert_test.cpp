@@ -1261,6 +1261,85 @@ TEST_F(HtmlOpen, APasteIntoAnotherDocumentWhileAPageFetchesItsPicturesLeavesEach
     }
 }
 
+TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
+{
+    CZelDoc* doc = Open("<body><p>before</p>"
+                        "<div style=\"position:absolute; left:100px; top:50px; width:200px; height:40px; padding:3px;"
+                        " background-color:#00ff00; border:2px solid #ff0000\">IN LAYER</div>"
+                        "<div style=\"position:absolute; width:100px\">flows</div>"
+                        "<span style=\"position:absolute; left:10px; top:10px\">span</span>"
+                        "<div style=\"position:relative; left:5px; top:5px\">rel</div>"
+                        "<p>after</p></body>");
+    ASSERT_TRUE(doc);
+    // "[?]" is the anchor of a frame that holds no table; the other layers stay in the flow.
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[?]flowsspanrel|after||");
+    std::vector<TCFrame*> boxes;
+    TCLine* anchorLine = nullptr;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kTextBox) {
+                    boxes.push_back(f);
+                    anchorLine = l;
+                }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    ASSERT_EQ(boxes.size(), 1u) << "only the div with a left and a top is taken out of the flow";
+    TCFrame* box = boxes.front();
+    TCFrame* host = anchorLine->GetFrame();
+    EXPECT_TRUE(box->IsFloating());
+    EXPECT_EQ(box->m_rect.left - host->m_rect.left, 100 * 15);
+    EXPECT_EQ(box->m_rect.top - host->m_rect.top, 50 * 15);
+    EXPECT_EQ(box->m_rect.Width(), 200 * 15);
+    EXPECT_EQ(box->m_rect.Height(), 40 * 15);
+    EXPECT_EQ(box->m_insets.left, 45);
+    EXPECT_EQ(box->m_insets.top, 45);
+    EXPECT_EQ(Dump(doc, box->GetFirstLine()).toStdString(), "IN LAYER|");
+    const TCGrapAtt* look = box->GetGrapAtt();
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->GetFillForeColor(), 0x00FF00u);
+    EXPECT_EQ(look->m_pen.m_style, 1);
+    EXPECT_EQ(look->m_pen.m_color, 0x0000FFu);
+    EXPECT_EQ(look->m_pen.m_width, 30);
+
+    // Drawn where it was placed, its own size, over the text that flows under it.
+    const QImage page = RenderFirstPage(doc);
+    ASSERT_FALSE(page.isNull());
+    if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
+        page.save(QString::fromLocal8Bit(shot));
+    const auto dots = [](int twips) { return twips * 150 / 1440; };
+    const QRect green = ColourBounds(page, qRgb(0, 255, 0));
+    ASSERT_FALSE(green.isEmpty());
+    EXPECT_NEAR(green.width(), dots(200 * 15), 6);
+    EXPECT_NEAR(green.height(), dots(40 * 15), 6);
+    const QRect red = ColourBounds(page, qRgb(255, 0, 0));
+    EXPECT_TRUE(red.contains(green)) << "the border round the fill";
+
+    // Layers inside layers: frames inside frames down to a depth, then the text flows.
+    QByteArray nested;
+    for (int i = 0; i < 40; ++i)
+        nested += "<div style=\"position:absolute;left:1px;top:1px\">";
+    nested += "deep";
+    CZelDoc* deep = Open("<body>" + nested + "</body>", QStringLiteral("deep.html"));
+    ASSERT_TRUE(deep);
+    int depth = 0;
+    TCLine* at = deep->GetFirstBodyLine();
+    while (at && depth < 100) {
+        TCFrame* inner = nullptr;
+        for (int i = 0; at->GetNodes() && i < at->GetCharCount() && !inner; ++i)
+            if (const TCCharNode* n = at->GetCharNode(uint16_t(i)); n->kind == 3)
+                inner = deep->FindFrameById(int32_t(n->value));
+        if (!inner)
+            break;
+        ++depth;
+        at = inner->GetFirstLine();
+    }
+    EXPECT_EQ(depth, 16);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(Dump(deep, at).toStdString(), "deep|");
+}
+
 TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
 {
     WritePicture(m_host.File(QStringLiteral("pic.png")), 60, 30, QColor(0, 0, 255));

@@ -152,6 +152,8 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
          "Hello in cellworld|Second line|"},
         {"whole table", "<table><tr><td>a</td><td>b</td></tr></table>", "Hello T|world|Second line|", true},
         {"a table and text", "<table><tr><td>a</td></tr></table>x", "Hello T|xworld|Second line|"},
+        {"a placed layer and text", "<div style=\"position:absolute;left:10px;top:10px;width:50px\">box</div>x",
+         "Hello Txworld|Second line|"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
