@@ -1273,21 +1273,23 @@ TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
     ASSERT_TRUE(doc);
     // "[?]" is the anchor of a frame that holds no table; the other layers stay in the flow.
     EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[?]flowsspanrel|after||");
-    std::vector<TCFrame*> boxes;
-    TCLine* anchorLine = nullptr;
-    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
-        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
-            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
-                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kTextBox) {
-                    boxes.push_back(f);
-                    anchorLine = l;
-                }
-        if (l == l->GetOwner()->GetLast())
-            break;
-    }
+    // The text boxes anchored in the body, with the lines that hold their anchors.
+    const auto textBoxes = [](CZelDoc* d) {
+        std::vector<std::pair<TCFrame*, TCLine*>> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kTextBox)
+                        out.emplace_back(f, l);
+            if (l == l->GetOwner()->GetLast())
+                break;
+        }
+        return out;
+    };
+    const auto boxes = textBoxes(doc);
     ASSERT_EQ(boxes.size(), 1u) << "only the div with a left and a top is taken out of the flow";
-    TCFrame* box = boxes.front();
-    TCFrame* host = anchorLine->GetFrame();
+    TCFrame* box = boxes.front().first;
+    TCFrame* host = boxes.front().second->GetFrame();
     EXPECT_TRUE(box->IsFloating());
     EXPECT_EQ(box->m_rect.left - host->m_rect.left, 100 * 15);
     EXPECT_EQ(box->m_rect.top - host->m_rect.top, 50 * 15);
@@ -1315,6 +1317,21 @@ TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
     EXPECT_NEAR(green.height(), dots(40 * 15), 6);
     const QRect red = ColourBounds(page, qRgb(255, 0, 0));
     EXPECT_TRUE(red.contains(green)) << "the border round the fill";
+
+    // Saved and opened again, the box keeps its place, size, look and text.
+    const QString saved = m_host.File(QStringLiteral("layer.mrt"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    CZelDoc* again = TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    ASSERT_TRUE(again);
+    const auto reread = textBoxes(again);
+    ASSERT_EQ(reread.size(), 1u);
+    TCFrame* box2 = reread.front().first;
+    EXPECT_TRUE(box2->IsFloating());
+    EXPECT_EQ(box2->m_rect, box->m_rect);
+    EXPECT_EQ(Dump(again, box2->GetFirstLine()).toStdString(), "IN LAYER|");
+    ASSERT_TRUE(box2->GetGrapAtt());
+    EXPECT_EQ(box2->GetGrapAtt()->GetFillForeColor(), 0x00FF00u);
+    EXPECT_EQ(box2->GetGrapAtt()->m_pen.m_color, 0x0000FFu);
 
     // Layers inside layers: frames inside frames down to a depth, then the text flows.
     QByteArray nested;
