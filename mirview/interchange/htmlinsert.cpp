@@ -1209,6 +1209,7 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     m_op->InsertFrameAnchor(line, index, frame, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
     frame->m_flags &= ~TCFrame::kFlagPlacementMask;
     frame->SetFrameRect(rect, true);
+    frame->UpdateRelativeOffset();
     const int pads[4] = {layer.paddingLeft, layer.paddingTop, layer.paddingRight, layer.paddingBottom};
     int32_t* insets[4] = {&frame->m_insets.left, &frame->m_insets.top, &frame->m_insets.right, &frame->m_insets.bottom};
     for (int i = 0; i < 4; ++i)
