@@ -1609,9 +1609,25 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         table->context = 0;
         return false;
     }
-    case HEK_LAYER:
+    case HEK_LAYER: {
         // A placed layer holds its content in a frame of its own; others put it in the flow.
-        return !InsertLayerFrame(*static_cast<CHtmlLayerElement*>(child));
+        auto* layer = static_cast<CHtmlLayerElement*>(child);
+        if (InsertLayerFrame(*layer))
+            return false;
+        // A div in the flow is a block of its own paragraphs, indented by its margins.
+        if (layer->tag != html::kTagSpan && layer->position != CHtmlLayerElement::kAbsolute
+            && layer->position != CHtmlLayerElement::kFixed) {
+            if (CaretHasText(m_op))
+                EndParagraph(m_op);
+            ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+                step.savedPara = att;
+                att.SetLeftIndent(int16_t(std::clamp(layer->marginLeft, -32768, 32767)));
+                att.SetSpaceBefore(uint16_t(std::clamp(layer->marginTop, 0, 0xFFFF)));
+            });
+            step.leaveAction = true;
+        }
+        return true;
+    }
     case HEK_RAW: {
         // A form mark is transparent and a span mark inserts nothing; every other tag the
         // document cannot show is kept whole in an HTML element frame, never run.
@@ -1663,6 +1679,14 @@ void Converter::Leave(Step& step)
         if (CaretHasText(m_op) && !e->noBreak)
             EndParagraph(m_op);
         SetAlignment(m_op, 0);
+        break;
+    case HEK_LAYER:
+        // Only a div that made a block of its own ends it.
+        if (!step.leaveAction)
+            break;
+        if (CaretHasText(m_op))
+            EndParagraph(m_op);
+        ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { att = step.savedPara; });
         break;
     case HEK_LIST_ITEM:
         if (CaretHasText(m_op) && !e->context) {

@@ -1272,7 +1272,7 @@ TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
                         "<p>after</p></body>");
     ASSERT_TRUE(doc);
     // "[?]" is the anchor of a frame that holds no table; the other layers stay in the flow.
-    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[?]flowsspanrel|after||");
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[?]flowsspan|rel|after||");
     // The text boxes anchored in the body, with the lines that hold their anchors.
     const auto textBoxes = [](CZelDoc* d) {
         std::vector<std::pair<TCFrame*, TCLine*>> out;
@@ -1355,6 +1355,26 @@ TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
     EXPECT_EQ(depth, 16);
     ASSERT_TRUE(at);
     EXPECT_EQ(Dump(deep, at).toStdString(), "deep|");
+}
+
+TEST_F(HtmlOpen, ADivInTheFlowIsABlockOfItsOwnIndentedByItsMargins)
+{
+    // Static, relative and unpositioned divs break the text around them; a span does not.
+    CZelDoc* doc = Open("<body>one<div style=\"margin-left:20px; margin-top:10px\">two</div>three"
+                        "<div style=\"position:relative\">four<div style=\"margin-left:4px\">five</div>six</div>"
+                        "<span style=\"position:relative\">seven</span> eight</body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "one|two|three|four|five|six|seven eight|");
+    // Each paragraph's left indent and space before, in twips: the div's own, then back to none.
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {300, 150}, {0, 0}, {0, 0}, {60, 0}, {0, 0}, {0, 0}};
+    std::vector<std::pair<int, int>> got;
+    for (TCLine* l = doc->GetFirstBodyLine(); l && got.size() < expected.size(); l = l->GetOwner()->GetNext(l)) {
+        const TCParaAtt& att = doc->GetParaAttArray()->GetAt(l->GetParaAttIndex());
+        got.emplace_back(att.GetLeftIndent(), att.GetSpaceBefore());
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    EXPECT_EQ(got, expected);
 }
 
 TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
