@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include <QDir>
@@ -320,6 +321,8 @@ private:
     TCFrame* m_frame = nullptr;
     int m_tableNesting = 0;
     int m_layerNesting = 0;
+    // The frames made for layers: a layer inside a layer keeps its own frame and offset.
+    std::set<const TCFrame*> m_layerFrames;
 };
 
 void Converter::Run(CHtmlElement* root, TCFrame* frame)
@@ -1172,12 +1175,11 @@ QImage NotLoadedPicture()
 
 bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
 {
-    // Only a div placed at a given left and top: a place measured from the flowing text would
-    // need the imported-position fix-ups, so such a layer keeps its content in the flow.
+    // Only a div placed absolutely; a span keeps its content in the flow.
     if (layer.tag == html::kTagSpan || (layer.position != CHtmlLayerElement::kAbsolute
                                         && layer.position != CHtmlLayerElement::kFixed))
         return false;
-    if (layer.left == -999999 || layer.top == -999999 || m_layerNesting >= kMaxTableNesting)
+    if (m_layerNesting >= kMaxTableNesting)
         return false;
     if (layer.GetChildCount() == 0)
         return true;
@@ -1190,8 +1192,12 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     const int width = layer.layerWidth < 0 && layer.layerWidth != -1
                           ? int(int64_t(around.Width()) * -layer.layerWidth / 100)
                           : layer.layerWidth;
-    const int32_t x = around.left + layer.marginLeft + layer.left;
-    const int32_t y = around.top + layer.marginTop + layer.top;
+    // Measured from the page's corner, which lies the web page's margin outside the body text;
+    // inside another frame, from that frame's corner. A side the page does not give counts 0.
+    constexpr int32_t kBodyMargin = 120;
+    const int32_t corner = host->m_type == TCFrame::kBodyText ? kBodyMargin : 0;
+    const int32_t x = around.left - corner + layer.marginLeft + (layer.left == -999999 ? 0 : layer.left);
+    const int32_t y = around.top - corner + layer.marginTop + (layer.top == -999999 ? 0 : layer.top);
     TRect rect{x, y, x + (width >= 1 ? width : around.Width()),
                y + (layer.layerHeight >= 1 ? layer.layerHeight : around.Height())};
     TCFrame* frame = CreateTextBoxFrame(m_doc, page, rect);
@@ -1239,6 +1245,7 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
             }
         }
     }
+    m_layerFrames.insert(frame);
     // The content goes into the frame; the caret then comes back after the anchor.
     TCFrame* outerFrame = m_frame;
     caret->SetPosition(frame->GetFirstLine(), 0, TCCaret::kText);
@@ -1246,6 +1253,29 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     Run(&layer, frame);
     --m_layerNesting;
     m_frame = outerFrame;
+    // A layer holding nothing but one anchored frame (a drawn box, a picture) gives way to that
+    // frame, floating at the layer's place in its own size. Our own pages write a text box so, as
+    // a drawn box inside a layer that gives the place.
+    TCLine* only = frame->GetFirstLine();
+    const TCCharNode* node = only && only->GetNodes() && only->GetCharCount() == 2 ? only->GetCharNode(0) : nullptr;
+    TCFrame* inner = node && node->kind == 3 && only == only->GetOwner()->GetLast()
+                         ? m_doc->FindFrameById(int32_t(node->value))
+                         : nullptr;
+    if (inner && inner != frame && !m_layerFrames.count(inner)) {
+        const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
+        inner->RemoveAnchor();
+        frame->RemoveAnchor();
+        if (TCFrameList* list = frame->GetOwnerList())
+            list->RemoveFrame(frame);
+        m_layerFrames.erase(frame);
+        delete frame;
+        m_op->InsertFrameAnchor(line, index, inner, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
+        inner->m_flags &= ~TCFrame::kFlagPlacementMask;
+        inner->SetFrameRect(place, true);
+        inner->UpdateRelativeOffset();
+        caret->SetPosition(line, index + 1, TCCaret::kText);
+        return true;
+    }
     RecomposeFrameLines(m_doc, frame);
     caret->SetPosition(line, index + 1, TCCaret::kText);
     return true;

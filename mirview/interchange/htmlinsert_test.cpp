@@ -1271,8 +1271,9 @@ TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
                         "<div style=\"position:relative; left:5px; top:5px\">rel</div>"
                         "<p>after</p></body>");
     ASSERT_TRUE(doc);
-    // "[?]" is the anchor of a frame that holds no table; the other layers stay in the flow.
-    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[?]flowsspan|rel|after||");
+    // "[?]" is the anchor of a frame that holds no table; the span and the relative div stay in
+    // the flow.
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[?][?]span|rel|after||");
     // The text boxes anchored in the body, with the lines that hold their anchors.
     const auto textBoxes = [](CZelDoc* d) {
         std::vector<std::pair<TCFrame*, TCLine*>> out;
@@ -1287,17 +1288,25 @@ TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
         return out;
     };
     const auto boxes = textBoxes(doc);
-    ASSERT_EQ(boxes.size(), 1u) << "only the div with a left and a top is taken out of the flow";
+    ASSERT_EQ(boxes.size(), 2u) << "only the absolutely placed divs are taken out of the flow";
     TCFrame* box = boxes.front().first;
-    TCFrame* host = boxes.front().second->GetFrame();
     EXPECT_TRUE(box->IsFloating());
-    EXPECT_EQ(box->m_rect.left - host->m_rect.left, 100 * 15);
-    EXPECT_EQ(box->m_rect.top - host->m_rect.top, 50 * 15);
+    // Measured from the page's corner, the web page's margin outside the body text.
+    EXPECT_EQ(boxes.front().second->GetFrame()->m_rect.left, 120);
+    EXPECT_EQ(box->m_rect.left, 100 * 15);
+    EXPECT_EQ(box->m_rect.top, 50 * 15);
     EXPECT_EQ(box->m_rect.Width(), 200 * 15);
     EXPECT_EQ(box->m_rect.Height(), 40 * 15);
     EXPECT_EQ(box->m_insets.left, 45);
     EXPECT_EQ(box->m_insets.top, 45);
     EXPECT_EQ(Dump(doc, box->GetFirstLine()).toStdString(), "IN LAYER|");
+    // Without a left and a top, at the page's corner.
+    TCFrame* cornered = boxes.back().first;
+    EXPECT_TRUE(cornered->IsFloating());
+    EXPECT_EQ(cornered->m_rect.left, 0);
+    EXPECT_EQ(cornered->m_rect.top, 0);
+    EXPECT_EQ(cornered->m_rect.Width(), 100 * 15);
+    EXPECT_EQ(Dump(doc, cornered->GetFirstLine()).toStdString(), "flows|");
     const TCGrapAtt* look = box->GetGrapAtt();
     ASSERT_TRUE(look);
     EXPECT_EQ(look->GetFillForeColor(), 0x00FF00u);
@@ -1324,7 +1333,7 @@ TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
     CZelDoc* again = TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
     ASSERT_TRUE(again);
     const auto reread = textBoxes(again);
-    ASSERT_EQ(reread.size(), 1u);
+    ASSERT_EQ(reread.size(), 2u);
     TCFrame* box2 = reread.front().first;
     EXPECT_TRUE(box2->IsFloating());
     EXPECT_EQ(box2->m_rect, box->m_rect);
@@ -1593,3 +1602,36 @@ TEST_F(HtmlOpen, BenchmarkATwoMegabytePageWithA500RowTable)
 }
 
 } // namespace
+
+TEST_F(HtmlOpen, AFloatingTextBoxSavedAsAPageReopensFloatingAtItsPlace)
+{
+    CZelDoc* doc = Open("<body><p>before</p>"
+                        "<div style=\"position:absolute; left:100px; top:50px; width:200px; height:40px\">BOXED</div>"
+                        "<p>after</p></body>");
+    ASSERT_TRUE(doc);
+    const auto floatingBox = [](CZelDoc* d) -> TCFrame* {
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->IsFloating())
+                        return f;
+            if (l == l->GetOwner()->GetLast())
+                break;
+        }
+        return nullptr;
+    };
+    TCFrame* box = floatingBox(doc);
+    ASSERT_TRUE(box);
+    const QString saved = m_host.File(QStringLiteral("boxed.html"));
+    ASSERT_EQ(doc->SaveInFormat(saved, 11, false), 1);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray html = f.readAll();
+    CZelDoc* again = TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    ASSERT_TRUE(again);
+    TCFrame* box2 = floatingBox(again);
+    ASSERT_TRUE(box2) << html.toStdString() << "\n" << Dump(again, again->GetFirstBodyLine()).toStdString();
+    EXPECT_NEAR(box2->m_rect.left, box->m_rect.left, 15) << html.toStdString();
+    EXPECT_NEAR(box2->m_rect.top, box->m_rect.top, 15) << html.toStdString();
+    EXPECT_TRUE(Dump(again, box2->GetFirstLine()).startsWith(QStringLiteral("BOXED|")));
+}
