@@ -25,7 +25,7 @@ int OpenHtmlDocument(CZelDoc& doc, const QString& path)
     int result = 0;
     {
         OutsideFilesAnswerScope answer;
-        HtmlImageListScope pictures;
+        HtmlImageListScope pictures(&doc);
         CHtmlImport import;
         if (CHtmlDocumentElement* root = import.ReadFile(op, path)) {
             if (!(doc.m_flags & CZelDoc::kWebLayout))

@@ -10,6 +10,7 @@
 #include "drawing/drawbasic.h"
 #include "editing/zelop.h"
 #include "fields/fieldarray.h"
+#include "interchange/htmlimagelist.h"
 #include "model/fontcache.h"
 #include "model/fonttable.h"
 #include "model/frame.h"
@@ -141,6 +142,7 @@ CZelDoc::~CZelDoc()
     m_ownedLabel.reset();
     m_label = nullptr;
     m_scriptList = nullptr;
+    m_htmlImageList.reset();
     m_imgStack.reset();
     m_fontCache->Clear();
     ReleaseOpenLock();
@@ -249,6 +251,8 @@ void CZelDoc::ApplyApplicationDefaults()
         if (TCPage* web = m_webPages->GetAt(0))
             init(*this, *web, false);
     }
+    // A fresh list of web pictures: the old one's fetched files go with it.
+    m_htmlImageList = std::make_unique<CHtmlImageList>();
     if (TCPage* first = m_bodyPages->GetAt(0)) {
         m_zelOp->m_extentWidth = first->m_paper.m_width + 2 * 57;
         m_zelOp->m_extentHeight = first->m_paper.m_height + 2 * 57;

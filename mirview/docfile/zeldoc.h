@@ -41,6 +41,7 @@ class TCFieldArray;
 class TCPagination;
 class TCBulletArray;
 class TCImgObj;
+class CHtmlImageList;
 class TCImgStack;
 class TCAttachArray;
 class TCZelOp;
@@ -243,6 +244,9 @@ public:
     // defaults (pictures/pictureinsert.cpp); the caller loaded the key and releases it on failure.
     TCImgObj* CreateImageFrame(const QString& name, int32_t key, bool embedded);
     TCImgStack* GetImgStack() const { return m_imgStack.get(); }
+    // The web pictures of the page being read into this document: each document keeps its own, so
+    // two imports at once do not share one. Made anew with the contents; null only before that.
+    CHtmlImageList* GetHtmlImageList() const { return m_htmlImageList.get(); }
     TCAttachArray* GetAttachArray() const { return m_attachments.get(); }
     TCZelOp* GetZelOp() const { return m_zelOp.get(); }
     TCTableManager* GetTableManager() const { return m_tableManager.get(); }
@@ -636,6 +640,7 @@ private:
     std::unique_ptr<TCPagination> m_pagination;
     std::unique_ptr<TCBulletArray> m_bullets;
     std::unique_ptr<TCImgStack> m_imgStack;
+    std::unique_ptr<CHtmlImageList> m_htmlImageList;
     std::unique_ptr<TCAttachArray> m_attachments;
     std::unique_ptr<TCZelOp> m_zelOp;
     std::unique_ptr<TCCaret> m_ownedCaret;

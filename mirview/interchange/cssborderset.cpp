@@ -234,10 +234,14 @@ void CCssBorderSet::MergeFrom(const CCssBorderSet& other, bool overwrite)
             width[s] = other.width[s];
         }
     }
+    if (!other.picture.isEmpty() && (overwrite || picture.isEmpty()))
+        picture = other.picture;
 }
 
 bool CCssBorderSet::IsEmpty() const
 {
+    if (!picture.isEmpty())
+        return false;
     for (int s : kAll)
         if (colorCode[s] != -1 || styleCode[s] != -1 || widthCode[s] != -1)
             return false;

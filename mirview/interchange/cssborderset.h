@@ -70,6 +70,8 @@ public:
     uint32_t color[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     double width[4] = {-1.0, -1.0, -1.0, -1.0};
     QString name;
+    // A background picture's address (url(...) of background or background-image); empty for none.
+    QString picture;
     int16_t colorCode[4] = {-1, -1, -1, -1};
     int16_t styleCode[4] = {-1, -1, -1, -1};
     int16_t widthCode[4] = {-1, -1, -1, -1};

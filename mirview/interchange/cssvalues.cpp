@@ -564,4 +564,23 @@ bool IsKoreanFontName(QStringView name)
     return false;
 }
 
+QString BackgroundUrl(QStringView value, qsizetype* start, qsizetype* length)
+{
+    const qsizetype at = value.indexOf(QLatin1String("url("), 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return QString();
+    const qsizetype close = value.indexOf(QLatin1Char(')'), at + 4);
+    if (close < 0)
+        return QString();
+    QStringView inside = value.mid(at + 4, close - at - 4).trimmed();
+    if (inside.size() >= 2 && (inside.front() == QLatin1Char('"') || inside.front() == QLatin1Char('\''))
+        && inside.back() == inside.front())
+        inside = inside.mid(1, inside.size() - 2).trimmed();
+    if (start)
+        *start = at;
+    if (length)
+        *length = close + 1 - at;
+    return inside.toString();
+}
+
 } // namespace css

@@ -82,6 +82,10 @@ bool IsCssBorderStyle(QStringView text);
 bool IsWordBorderStyle(QStringView text);
 int WordBorderStyleToLineType(QStringView text);
 
+// The address of the first url(...) in a background value (quotes and blanks around it taken
+// off), with start and length of the whole url(...) token; empty when there is none.
+QString BackgroundUrl(QStringView value, qsizetype* start = nullptr, qsizetype* length = nullptr);
+
 // A face name holding a Hangul syllable or one of the Korean system faces.
 bool IsKoreanFontName(QStringView name);
 

@@ -21,6 +21,7 @@
 
 #include "docfile/zeldoc.h"
 #include "editing/zelop.h"
+#include "interchange/cssvalues.h"
 #include "interchange/htmlreaderservices.h"
 
 namespace {
@@ -207,10 +208,9 @@ HtmlDownloadLimits& HtmlDownloadLimitsInUse()
     return limits;
 }
 
-CHtmlImageList& HtmlImageList()
+CHtmlImageList* HtmlImageListOf(CZelDoc* doc)
 {
-    static CHtmlImageList list;
-    return list;
+    return doc ? doc->GetHtmlImageList() : nullptr;
 }
 
 QString HtmlPictureCacheFolder()
@@ -243,17 +243,29 @@ int CHtmlImageList::Collect(const QString& text, CZelDoc* doc)
             continue;
         const bool image = tag.size() > 3 && tag.left(3).compare(QLatin1String("IMG"), Qt::CaseInsensitive) == 0
                            && tag.at(3).isSpace();
-        const QString value = AttributeOf(tag, image);
-        if (value.isEmpty())
-            continue;
-        QString address;
-        if (ResolvePictureUrl(doc, value, address) == 1 && !address.isEmpty()
-            && std::find(m_addresses.begin(), m_addresses.end(), address) == m_addresses.end()) {
-            m_addresses.push_back(address);
-            m_cachePaths.emplace_back();
-        }
+        Add(AttributeOf(tag, image), doc);
+    }
+    // Pictures that style attributes and style sheets give with url(...).
+    static const QRegularExpression property(QStringLiteral("background(?:-image)?\\s*:"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    for (QRegularExpressionMatchIterator it = property.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        qsizetype end = m.capturedEnd();
+        while (end < text.size() && !QStringView(u";}><\n").contains(text.at(end)))
+            ++end;
+        Add(css::BackgroundUrl(QStringView(text).mid(m.capturedEnd(), end - m.capturedEnd())), doc);
     }
     return GetCount();
+}
+
+void CHtmlImageList::Add(const QString& source, CZelDoc* doc)
+{
+    QString address;
+    if (!source.isEmpty() && ResolvePictureUrl(doc, source, address) == 1 && !address.isEmpty()
+        && std::find(m_addresses.begin(), m_addresses.end(), address) == m_addresses.end()) {
+        m_addresses.push_back(address);
+        m_cachePaths.emplace_back();
+    }
 }
 
 void CHtmlImageList::Download()
@@ -293,8 +305,9 @@ void CHtmlImageList::Clear()
 void InstallHtmlImageListServices()
 {
     HtmlReaderServices().scanPictures = [](TCZelOp* op, const QString& text) {
-        CHtmlImageList& list = HtmlImageList();
-        if (list.Collect(text, op ? op->GetDocument() : nullptr))
-            list.Download();
+        CZelDoc* doc = op ? op->GetDocument() : nullptr;
+        CHtmlImageList* list = HtmlImageListOf(doc);
+        if (list && list->Collect(text, doc))
+            list->Download();
     };
 }

@@ -27,7 +27,14 @@ HtmlDownloadLimits& HtmlDownloadLimitsInUse();
 
 class CHtmlImageList {
 public:
-    // The distinct web addresses of the text's IMG sources and background attributes; their count.
+    CHtmlImageList() = default;
+    CHtmlImageList(const CHtmlImageList&) = delete;
+    CHtmlImageList& operator=(const CHtmlImageList&) = delete;
+    // The fetched files go with the list.
+    ~CHtmlImageList() { Clear(); }
+
+    // The distinct web addresses of the text's IMG sources, background attributes and CSS
+    // background pictures; their count.
     int Collect(const QString& text, CZelDoc* doc);
     // Fetches every address not fetched yet; returns when all ended or the page's time is up.
     void Download();
@@ -39,6 +46,9 @@ public:
     const QString& GetAddress(int i) const { return m_addresses[size_t(i)]; }
 
 private:
+    // A web source joins the list once.
+    void Add(const QString& source, CZelDoc* doc);
+
     std::vector<QString> m_addresses;
     std::vector<QString> m_cachePaths;
 };
@@ -47,14 +57,22 @@ private:
 // which the caller removes; empty when it was not fetched.
 QString DownloadUrlToTempFile(const QString& url);
 
-// The list of the page being read (one import at a time).
-CHtmlImageList& HtmlImageList();
+// The list of the page being read into the document (its own); null without a document.
+CHtmlImageList* HtmlImageListOf(CZelDoc* doc);
 // The per-user cache folder (made owner-only when missing); empty when it cannot be made.
 QString HtmlPictureCacheFolder();
 
-// Clears the list, and its files, when an import ends.
+// Clears the document's list, and its files, when an import into it ends.
 struct HtmlImageListScope {
-    ~HtmlImageListScope() { HtmlImageList().Clear(); }
+    explicit HtmlImageListScope(CZelDoc* doc) : list(HtmlImageListOf(doc)) {}
+    ~HtmlImageListScope()
+    {
+        if (list)
+            list->Clear();
+    }
+    HtmlImageListScope(const HtmlImageListScope&) = delete;
+    HtmlImageListScope& operator=(const HtmlImageListScope&) = delete;
+    CHtmlImageList* list;
 };
 
 // Fills the reader's picture scan at start-up.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include <QDir>
@@ -31,6 +32,7 @@
 #include "interchange/htmlformelements.h"
 #include "interchange/htmlimagelist.h"
 #include "interchange/htmlinline.h"
+#include "interchange/htmllayer.h"
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
 #include "interchange/htmlrawelement.h"
@@ -43,13 +45,18 @@
 #include "dialogs/bullet.h"
 #include "model/fonttable.h"
 #include "drawing/dbrush.h"
+#include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "model/framecopy.h"
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
+#include "model/pagenumbering.h"
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
@@ -57,6 +64,7 @@
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pictureinsert.h"
+#include "print/pagelayout.h"
 #include "table/celledgesizer.h"
 #include "table/cellline.h"
 #include "table/table.h"
@@ -75,7 +83,14 @@ HtmlInsertionState& HtmlInsertion()
 
 namespace {
 
-// Tables nested deeper than this put their cells' content in the text around them.
+// The copy the document's picture scan fetched of a web address; empty when there is none.
+QString FetchedCopy(CZelDoc* doc, const QString& address)
+{
+    const CHtmlImageList* list = HtmlImageListOf(doc);
+    return list ? list->GetCachePath(address) : QString();
+}
+
+// Tables (and placed layers) nested deeper than this put their content in the text around them.
 constexpr int kMaxTableNesting = 16;
 // HTML font sizes 1 to 7 in points.
 constexpr int kHtmlFontPoints[7] = {8, 10, 12, 14, 18, 24, 36};
@@ -295,6 +310,11 @@ private:
     void StartListItem(CHtmlListItemElement& item, int listType);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
+    // A cell's or table's background picture; returns the frame now in frame's place.
+    TCFrame* FillWithPicture(TCFrame* frame, const QString& source);
+    // An absolutely placed layer as a floating text frame holding its content; false when it
+    // stays in the flow.
+    bool InsertLayerFrame(CHtmlLayerElement& layer);
     void ApplyRule(int rule);
     void InsertRawFrame(CHtmlRawElement& raw);
 
@@ -302,6 +322,9 @@ private:
     CZelDoc* m_doc;
     TCFrame* m_frame = nullptr;
     int m_tableNesting = 0;
+    int m_layerNesting = 0;
+    // The frames made for layers: a layer inside a layer keeps its own frame and offset.
+    std::set<const TCFrame*> m_layerFrames;
 };
 
 void Converter::Run(CHtmlElement* root, TCFrame* frame)
@@ -428,21 +451,27 @@ void Converter::InsertLink(CHtmlLinkElement& link)
         link.field = nullptr;
 }
 
-// A cell's fill of one colour: the cell frame's graphic attributes, made when it has none.
-void SetCellFill(TCFrame* frame, uint32_t colour)
+// The frame's shape, made as a border shape the frame's size without an outline when it has none:
+// the shape carries a cell's or table's fill.
+TCGrapAtt* EnsureFillShape(TCFrame* frame, int shapeCode = -1)
 {
     constexpr uint32_t kCellFillTag = 0x11010b01;
-    TCGrapAtt* att = frame->GetGrapAtt();
-    if (!att) {
+    if (!frame->GetGrapAtt()) {
         std::unique_ptr<TCGrapAtt> made = TCFrame::CreateShapeByTag(kCellFillTag);
         if (!made)
             made = std::make_unique<TCGrapAtt>();
         const TRect& f = frame->m_rect;
-        made->SetupShape(made->GetShapeCode(), TRect{0, 0, f.right - f.left, f.bottom - f.top});
+        made->SetupShape(shapeCode >= 0 ? shapeCode : made->GetShapeCode(), TRect{0, 0, f.right - f.left, f.bottom - f.top});
         made->m_pen.m_style = 0;
         frame->SetGrapAtt(std::move(made));
-        att = frame->GetGrapAtt();
     }
+    return frame->GetGrapAtt();
+}
+
+// A cell's fill of one colour.
+void SetCellFill(TCFrame* frame, uint32_t colour)
+{
+    TCGrapAtt* att = EnsureFillShape(frame);
     if (!att)
         return;
     att->m_brush.m_flags &= uint8_t(~TCDBrush::kMultiColourFlag);
@@ -522,12 +551,14 @@ void ApplyCellBorders(const CHtmlCellElement& e, TCTableCell& cell)
 
 // The table's six lines: its light colour on the top and left, its dark colour on the bottom and
 // right, as a raised border is drawn; a table without a border shows its colour between spaced
-// cells, else no line.
-void BuildTableBorderFormat(CHtmlTableElement& t, TCTableFormat& set)
+// cells, else no line. With the document's import option a silver light colour draws black.
+void BuildTableBorderFormat(CHtmlTableElement& t, TCTableFormat& set, bool importOption)
 {
     InitTableFormatFromDefaults(set, ProgramTableDefaults(), 1);
     if (t.bgColor >= 0 && t.borderColor < 0)
         t.borderColor = t.bgColor;
+    if (importOption && t.borderColorLight == 0xC0C0C0)
+        t.borderColorLight = 0;
     const int width = t.secondBorderWidth >= 0 ? int(std::min<qint64>(qint64(t.secondBorderWidth) * 5, 15000))
                                                : int(std::min<qint64>(qint64(std::max(t.border, 0)) * 15, 15000));
     constexpr int32_t kWhite = 0xFFFFFF;
@@ -958,7 +989,7 @@ void Converter::InsertTable(CHtmlElement& table)
     if (table.kind == HEK_TABLE) {
         auto& t = static_cast<CHtmlTableElement&>(table);
         TCTableFormat set;
-        BuildTableBorderFormat(t, set);
+        BuildTableBorderFormat(t, set, m_doc && m_doc->ImportsNoBreakSpaceAsBlank());
         ApplyTableFormat(made, set);
         for (const CHtmlCellLayout& cell : grid.Cells())
             if (cell.element && cell.element->kind == HEK_CELL)
@@ -1009,6 +1040,15 @@ void Converter::InsertTable(CHtmlElement& table)
         side(e.padBottom, TCCellBorderSet::kBottom, insets.bottom);
     }
 
+    // The table's picture shows behind its cells: the table frame becomes a picture-filled one,
+    // and cells without a colour of their own then let it show rather than take the table's.
+    if (table.kind == HEK_TABLE) {
+        auto& t = static_cast<CHtmlTableElement&>(table);
+        tableFrame = FillWithPicture(tableFrame, t.borderSet.picture.isEmpty() ? t.background : t.borderSet.picture);
+        t.documentFrame = tableFrame;
+    }
+    const bool tablePicture = tableFrame && (tableFrame->m_flags & TCFrame::kFlagPicture);
+
     TCFrame* outerFrame = m_frame;
     ++m_tableNesting;
     for (const CHtmlCellLayout& cell : grid.Cells()) {
@@ -1016,13 +1056,18 @@ void Converter::InsertTable(CHtmlElement& table)
         TCFrame* cellFrame = docCell ? docCell->GetFrame() : nullptr;
         if (!cell.element || !cellFrame)
             continue;
-        cell.element->documentFrame = cellFrame;
         // A cell without a colour of its own shows the table's.
         const int32_t tableColour = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).bgColor : -1;
         if (cell.element->bgColor >= 0)
             SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
-        else if (tableColour >= 0)
+        else if (tableColour >= 0 && !tablePicture)
             SetCellFill(cellFrame, uint32_t(tableColour));
+        if (cell.element->kind == HEK_CELL) {
+            // A picture CSS gave wins over the background attribute.
+            const auto* c = static_cast<const CHtmlCellElement*>(cell.element);
+            cellFrame = FillWithPicture(cellFrame, c->box.picture.isEmpty() ? c->background : c->box.picture);
+        }
+        cell.element->documentFrame = cellFrame;
         TCLine* first = cellFrame->GetFirstLine();
         if (!first)
             continue;
@@ -1130,6 +1175,150 @@ QImage NotLoadedPicture()
     return image;
 }
 
+bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
+{
+    // Only a div placed absolutely; a span keeps its content in the flow.
+    if (layer.tag == html::kTagSpan || (layer.position != CHtmlLayerElement::kAbsolute
+                                        && layer.position != CHtmlLayerElement::kFixed))
+        return false;
+    if (m_layerNesting >= kMaxTableNesting)
+        return false;
+    if (layer.GetChildCount() == 0)
+        return true;
+    TCCaret* caret = m_op ? m_op->GetCaret() : nullptr;
+    TCFrame* host = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    TCPage* page = host ? host->GetPage() : nullptr;
+    if (!page)
+        return false;
+    const TRect& around = host->m_rect;
+    const int width = layer.layerWidth < 0 && layer.layerWidth != -1
+                          ? int(int64_t(around.Width()) * -layer.layerWidth / 100)
+                          : layer.layerWidth;
+    // Measured from the page's corner, which lies the web page's margin outside the body text;
+    // inside another frame, from that frame's corner. A side the page does not give counts 0.
+    constexpr int32_t kBodyMargin = 120;
+    const int32_t corner = host->m_type == TCFrame::kBodyText ? kBodyMargin : 0;
+    const int32_t x = around.left - corner + layer.marginLeft + (layer.left == -999999 ? 0 : layer.left);
+    const int32_t y = around.top - corner + layer.marginTop + (layer.top == -999999 ? 0 : layer.top);
+    TRect rect{x, y, x + (width >= 1 ? width : around.Width()),
+               y + (layer.layerHeight >= 1 ? layer.layerHeight : around.Height())};
+    TCFrame* frame = CreateTextBoxFrame(m_doc, page, rect);
+    if (!frame)
+        return false;
+    // The box follows its text where the page gives no width or no height.
+    constexpr uint32_t kWidthFollowsText = 0x2000;
+    frame->m_flags = layer.layerHeight < 1 ? frame->m_flags | TCFrame::kFlagGrowsWithText
+                                            : frame->m_flags & ~TCFrame::kFlagGrowsWithText;
+    frame->m_flags = width < 1 ? frame->m_flags | kWidthFollowsText : frame->m_flags & ~kWidthFollowsText;
+    // Made at the place the page gives, not held to the web page's width of the moment: that
+    // follows the window once the page is in.
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    m_op->InsertFrameAnchor(line, index, frame, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
+    frame->m_flags &= ~TCFrame::kFlagPlacementMask;
+    frame->SetFrameRect(rect, true);
+    frame->UpdateRelativeOffset();
+    const int pads[4] = {layer.paddingLeft, layer.paddingTop, layer.paddingRight, layer.paddingBottom};
+    int32_t* insets[4] = {&frame->m_insets.left, &frame->m_insets.top, &frame->m_insets.right, &frame->m_insets.bottom};
+    for (int i = 0; i < 4; ++i)
+        if (pads[i] >= 0)
+            *insets[i] = pads[i];
+    if (layer.backgroundColor >= 0 || layer.borderStyle >= 0) {
+        // A plain rectangle, so the border is drawn round the box.
+        constexpr int kRectangleShape = 200;
+        if (TCGrapAtt* att = EnsureFillShape(frame, kRectangleShape)) {
+            if (layer.backgroundColor >= 0) {
+                att->m_brush.m_flags &= uint8_t(~TCDBrush::kMultiColourFlag);
+                att->m_brush.m_fillKind = 1;
+                att->SetFillForeColor(uint32_t(layer.backgroundColor));
+                att->SetFillBackColor(uint32_t(layer.backgroundColor));
+            }
+            // Solid, dashed and dotted in the pen's own numbering.
+            static constexpr uint8_t kPenStyles[4] = {0, 1, 3, 2};
+            if (layer.borderStyle > 0 && layer.borderStyle <= 3) {
+                att->m_pen.m_style = kPenStyles[layer.borderStyle];
+                if (layer.borderWidth >= 0)
+                    att->m_pen.m_width = layer.borderWidth;
+                if (layer.borderColor >= 0)
+                    att->m_pen.m_color = uint32_t(layer.borderColor);
+            } else if (layer.borderStyle == 0) {
+                att->m_pen.m_style = 0;
+                att->m_pen.m_width = 0;
+            }
+        }
+    }
+    m_layerFrames.insert(frame);
+    // The content goes into the frame; the caret then comes back after the anchor.
+    TCFrame* outerFrame = m_frame;
+    caret->SetPosition(frame->GetFirstLine(), 0, TCCaret::kText);
+    ++m_layerNesting;
+    Run(&layer, frame);
+    --m_layerNesting;
+    m_frame = outerFrame;
+    // A layer holding nothing but one anchored frame (a drawn box, a picture) gives way to that
+    // frame, floating at the layer's place in its own size. Our own pages write a text box so, as
+    // a drawn box inside a layer that gives the place.
+    TCLine* only = frame->GetFirstLine();
+    const TCCharNode* node = only && only->GetNodes() && only->GetCharCount() == 2 ? only->GetCharNode(0) : nullptr;
+    TCFrame* inner = node && node->kind == 3 && only == only->GetOwner()->GetLast()
+                         ? m_doc->FindFrameById(int32_t(node->value))
+                         : nullptr;
+    if (inner && inner != frame && !m_layerFrames.count(inner)) {
+        const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
+        inner->RemoveAnchor();
+        frame->RemoveAnchor();
+        if (TCFrameList* list = frame->GetOwnerList())
+            list->RemoveFrame(frame);
+        m_layerFrames.erase(frame);
+        delete frame;
+        m_op->InsertFrameAnchor(line, index, inner, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
+        inner->m_flags &= ~TCFrame::kFlagPlacementMask;
+        inner->SetFrameRect(place, true);
+        inner->UpdateRelativeOffset();
+        caret->SetPosition(line, index + 1, TCCaret::kText);
+        return true;
+    }
+    RecomposeFrameLines(m_doc, frame);
+    caret->SetPosition(line, index + 1, TCCaret::kText);
+    return true;
+}
+
+TCFrame* Converter::FillWithPicture(TCFrame* frame, const QString& source)
+{
+    TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
+    if (!frame || !store || source.trimmed().isEmpty())
+        return frame;
+    // The same picture rules as an IMG: a web picture only as the copy the scan fetched, a local
+    // one only under the page's file rule.
+    QString address;
+    const int kind = ResolvePictureUrl(m_doc, source.trimmed(), address);
+    const QString path = kind == 1 ? FetchedCopy(m_doc, address)
+                         : kind == 0 ? HtmlPageLocalFile(m_doc, source.trimmed(), HtmlReaderState().pasteMode != 0)
+                                     : QString();
+    if (path.isEmpty())
+        return frame;
+    tagIMAGECALLBACK cb = PictureLoadCallback();
+    const int32_t key = store->LoadImage(path, true, &cb);
+    if (!key)
+        return frame;
+    std::unique_ptr<TCImgObj> picture(m_doc->CreateImageFrame(path, key, true));
+    if (!picture) {
+        store->ReleaseImage(key, true, false);
+        return frame;
+    }
+    TakePictureLoadResults(*picture, cb);
+    TCFrame* filled = SetFrameFillImage(frame, picture.get(), QString(), store);
+    picture.reset(); // the filled frame holds its own reference to the picture
+    if (!filled)
+        return frame;
+    // The frame's shape (its colour fill, when it has one) goes along; the picture replaces its fill.
+    EnsureFillShape(frame);
+    filled->SetGrapAtt(frame->TakeGrapAtt());
+    filled->SetImageFillFlag(true);
+    ReplaceFrame(nullptr, frame, filled, true);
+    return filled;
+}
+
 void Converter::InsertPicture(CHtmlImageElement& image)
 {
     TCImgStack* store = m_doc ? m_doc->GetImgStack() : nullptr;
@@ -1137,7 +1326,7 @@ void Converter::InsertPicture(CHtmlImageElement& image)
         return;
     QString address;
     const int kind = ResolvePictureUrl(m_doc, image.source, address);
-    const QString path = kind == 1 ? HtmlImageList().GetCachePath(address)
+    const QString path = kind == 1 ? FetchedCopy(m_doc, address)
                          : kind == 0 ? HtmlPageLocalFile(m_doc, image.source, HtmlReaderState().pasteMode != 0)
                                      : QString();
     int32_t key = 0;
@@ -1452,9 +1641,25 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         table->context = 0;
         return false;
     }
-    case HEK_LAYER:
-        // Layers put their content in the flow.
+    case HEK_LAYER: {
+        // A placed layer holds its content in a frame of its own; others put it in the flow.
+        auto* layer = static_cast<CHtmlLayerElement*>(child);
+        if (InsertLayerFrame(*layer))
+            return false;
+        // A div in the flow is a block of its own paragraphs, indented by its margins.
+        if (layer->tag != html::kTagSpan && layer->position != CHtmlLayerElement::kAbsolute
+            && layer->position != CHtmlLayerElement::kFixed) {
+            if (CaretHasText(m_op))
+                EndParagraph(m_op);
+            ChangeCaretParagraph(m_op, [&](TCParaAtt& att) {
+                step.savedPara = att;
+                att.SetLeftIndent(int16_t(std::clamp(layer->marginLeft, -32768, 32767)));
+                att.SetSpaceBefore(uint16_t(std::clamp(layer->marginTop, 0, 0xFFFF)));
+            });
+            step.leaveAction = true;
+        }
         return true;
+    }
     case HEK_RAW: {
         // A form mark is transparent and a span mark inserts nothing; every other tag the
         // document cannot show is kept whole in an HTML element frame, never run.
@@ -1506,6 +1711,14 @@ void Converter::Leave(Step& step)
         if (CaretHasText(m_op) && !e->noBreak)
             EndParagraph(m_op);
         SetAlignment(m_op, 0);
+        break;
+    case HEK_LAYER:
+        // Only a div that made a block of its own ends it.
+        if (!step.leaveAction)
+            break;
+        if (CaretHasText(m_op))
+            EndParagraph(m_op);
+        ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { att = step.savedPara; });
         break;
     case HEK_LIST_ITEM:
         if (CaretHasText(m_op) && !e->context) {
@@ -1746,7 +1959,7 @@ static void ApplyPageBackground(CZelDoc* doc, const CHtmlDocumentElement& root)
         QString address;
         const int kind = ResolvePictureUrl(doc, source, address);
         if (kind == 1)
-            path = HtmlImageList().GetCachePath(address);
+            path = FetchedCopy(doc, address);
         else if (kind == 0)
             path = HtmlPageLocalFile(doc, source, false);
     }
@@ -1754,6 +1967,37 @@ static void ApplyPageBackground(CZelDoc* doc, const CHtmlDocumentElement& root)
         doc->SetBackgroundImage(QString(), colour, 0);
     else if (coloured)
         doc->m_backgroundColor = colour;
+}
+
+// The body's margins (pixels) become the web page's: left and right from leftmargin, top and
+// bottom from topmargin, 15 twips a pixel. Only the page the web layout shows takes them: the
+// printed pages keep the setup they were given for paper.
+static void ApplyPageMargins(TCZelOp* op, CZelDoc* doc, const CHtmlDocumentElement& root)
+{
+    if (!(doc->m_flags & CZelDoc::kWebLayout) || !doc->GetWebPages())
+        return;
+    TCPage* page = doc->GetWebPages()->GetAt(0);
+    TCPagination pagination;
+    TCPaperSize paper;
+    TCPageLayout first, second;
+    if (!page || !op->GetPageSetupOf(page, &pagination, &paper, &first, &second))
+        return;
+    // The web page's width follows the window later, so the margins are not held to its width now.
+    const int32_t across = std::clamp(root.leftMargin, 0, 1000) * 15;
+    const int32_t down = std::clamp(root.topMargin, 0, 1000) * 15;
+    const TCPageLayout& now = page->m_layout;
+    if (now.m_left == across && now.m_right == across && now.m_top == down && now.m_bottom == down)
+        return;
+    const TRect sheet{0, 0, paper.m_width, paper.m_height};
+    for (TCPageLayout* layout : {&first, &second}) {
+        layout->m_left = layout->m_right = uint16_t(across);
+        layout->m_top = layout->m_bottom = uint16_t(down);
+        layout->Recalculate(0, &sheet, -1, -1, false);
+    }
+    // Like the rest of the insertion, the page's own margins leave the modified mark as it was.
+    const bool modified = doc->IsModified();
+    op->ApplyPageSetupFrom(false, page, paper, pagination, first, second);
+    doc->SetModifiedMark(modified);
 }
 
 bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
@@ -1777,7 +2021,6 @@ bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
 bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, bool keepPageSetup)
 {
     (void)plainOptions;
-    (void)keepPageSetup;
     if (!root || !op || !op->GetDocument())
         return false;
     root->SetParentLinks();
@@ -1789,6 +2032,8 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     state.importing = true;
     state.vmlFrameIds.clear();
     CZelDoc* doc = op->GetDocument();
+    if (!keepPageSetup && !HtmlReaderState().pasteMode)
+        ApplyPageMargins(op, doc, *root);
 
     // The default style, made once per document and reused after.
     const QString styleName = QString::fromUtf16(kHtmlDefaultStyleName);

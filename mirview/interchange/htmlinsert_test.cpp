@@ -5,7 +5,11 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -13,6 +17,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
@@ -32,12 +39,15 @@
 #include "model/grapatt.h"
 #include "model/line.h"
 #include "model/linelist.h"
+#include "model/page.h"
+#include "model/pagearray.h"
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages.h"
+#include "print/pagelayout.h"
 #include "view/zelview.h"
 #include "framework/gdi/dib.h"
 #include "framework/prompt.h"
@@ -144,6 +154,36 @@ CTable* FirstTable(CZelDoc* doc)
     return nullptr;
 }
 
+// The tables anchored in the body, in order.
+std::vector<CTable*> Tables(CZelDoc* doc)
+{
+    std::vector<CTable*> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)))
+                    if (auto* t = dynamic_cast<CTable*>(f->PeekContent()))
+                        out.push_back(t);
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return out;
+}
+
+// The box round the pixels of one colour (within a box when one is given); empty when none.
+QRect ColourBounds(const QImage& image, QRgb colour, QRect within = QRect())
+{
+    if (within.isNull())
+        within = image.rect();
+    within &= image.rect();
+    QRect box;
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (image.pixel(x, y) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 // The picture frames anchored in the body, in order.
 std::vector<TCImgObj*> Pictures(CZelDoc* doc)
 {
@@ -165,6 +205,26 @@ void WritePicture(const QString& path, int w, int h, QColor colour)
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
     ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+// The first page at 150 dots per inch, as the page renderer draws it; null when it draws none.
+// A web page draws what its view shows: the view is made as large as the page first.
+QImage RenderFirstPage(CZelDoc* doc)
+{
+    for (fw::Document::Listener* listener : doc->GetListeners())
+        if (auto* view = dynamic_cast<CZelView*>(listener)) {
+            view->resize(1400, 3000);
+            view->viewport()->resize(1400, 3000);
+        }
+    GetFirstViewEngine(doc)->FitWebPageWidth(false);
+    std::vector<HGLOBALMEM> tiles;
+    int columns = 0, rows = 0;
+    if (RenderPageTiles(*doc, 1, 24, false, 150, tiles, columns, rows) != 1 || tiles.empty())
+        return QImage();
+    QImage page = fw::DibToImage(tiles[0]).convertToFormat(QImage::Format_RGB32);
+    for (HGLOBALMEM t : tiles)
+        FreeImageHandle(t);
+    return page;
 }
 
 class HtmlOpen : public ::testing::Test {
@@ -955,6 +1015,39 @@ TEST_F(HtmlOpen, TheBodysColourAndPictureBecomeTheDocumentsBackground)
     }
 }
 
+TEST_F(HtmlOpen, TheBodysMarginsBecomeTheWebPagesMargins)
+{
+    const struct {
+        const char* name;
+        const char* body;
+        int across, down; // twips
+    } cases[] = {
+        {"pixels become twips", "<body leftmargin=20 topmargin=10>", 300, 150},
+        {"a body without margins has eight pixels", "<body>", 120, 120},
+        {"none at all", "<body leftmargin=0 topmargin=0>", 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(QByteArray(c.body) + "<p>text</p></body>", QStringLiteral("m%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+        EXPECT_FALSE(doc->IsModified());
+        TCPage* page = doc->GetWebPages()->GetAt(0);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->m_layout.m_left, c.across);
+        EXPECT_EQ(page->m_layout.m_right, c.across);
+        EXPECT_EQ(page->m_layout.m_top, c.down);
+        EXPECT_EQ(page->m_layout.m_bottom, c.down);
+        // The text stands where the margins leave it.
+        TCFrame* body = doc->GetFirstBodyLine() ? doc->GetFirstBodyLine()->GetFrame() : nullptr;
+        ASSERT_TRUE(body);
+        EXPECT_EQ(body->m_rect.left, c.across);
+        EXPECT_EQ(body->m_rect.top, c.down);
+        EXPECT_EQ(body->m_rect.right, page->m_paper.m_width - c.across);
+    }
+}
+
 TEST_F(HtmlOpen, WebStyleSheetsAreFetchedWithinTheDownloadLimitsAndLeaveNoFile)
 {
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
@@ -1017,7 +1110,10 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
     HtmlDownloadLimitsInUse().maxBytes = 4000;
     const QString a = server.Url("a.png");
     CZelDoc* doc = Open(QStringLiteral("<body><p><img src=\"%1\"><img src=\"%1\"><img src=\"%2\">"
-                                       "<img src=\"ftp://127.0.0.1:%3/a.png\"></p></body>")
+                                       "<img src=\"ftp://127.0.0.1:%3/a.png\"></p>"
+                                       "<table><tr><td background=\"%1\">w</td><td background=\"%2\">x</td>"
+                                       "<td style=\"background-image: url('%1')\">y</td></tr>"
+                                       "</table></body>")
                             .arg(a, server.Url("big.png"))
                             .arg(server.port)
                             .toUtf8());
@@ -1032,6 +1128,16 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
         EXPECT_EQ(pictures[i]->m_rect.Width(), 28 * 15);
         EXPECT_EQ(pictures[i]->m_rect.Height(), 30 * 15);
     }
+    // A cell's picture comes from the same fetched copy; one over the limit leaves the cell plain.
+    ASSERT_EQ(Tables(doc).size(), 1u);
+    CTable* table = Tables(doc).front();
+    TCFrame* fetched = table->GetFirstRow()->GetCellAt(0)->GetFrame();
+    TCFrame* refused = table->GetFirstRow()->GetCellAt(1)->GetFrame();
+    EXPECT_TRUE(dynamic_cast<TCImgObj*>(fetched) && (fetched->m_flags & TCFrame::kFlagPicture));
+    EXPECT_FALSE(dynamic_cast<TCImgObj*>(refused));
+    TCFrame* styled = table->GetFirstRow()->GetCellAt(2)->GetFrame();
+    EXPECT_TRUE(dynamic_cast<TCImgObj*>(styled) && (styled->m_flags & TCFrame::kFlagPicture))
+        << "a picture CSS names on the web comes from the same fetched copy";
     // The cache folder keeps nothing of the page.
     const QString folder = HtmlPictureCacheFolder();
     ASSERT_FALSE(folder.isEmpty());
@@ -1054,6 +1160,232 @@ TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoa
     EXPECT_EQ(Pictures(doc)[0]->m_rect.Width(), 28 * 15);
 }
 
+// Serves a folder's files from this process, one answer a connection. beforeAnswer runs while a
+// request waits for its answer, so a test can act in the middle of a page's downloads.
+class WaitingServer {
+public:
+    explicit WaitingServer(const QString& folder) : m_folder(folder)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                Serve(socket);
+        });
+    }
+    QString Url(const char* file) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(QLatin1String(file));
+    }
+    std::function<void(const QString& path)> beforeAnswer;
+    std::map<QString, int> requests;
+
+private:
+    void Serve(QTcpSocket* socket)
+    {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            if (request->contains("\r\n\r\n"))
+                return;
+            *request += socket->readAll();
+            if (!request->contains("\r\n\r\n"))
+                return;
+            const QString path = QString::fromLatin1(request->split(' ').value(1));
+            ++requests[path];
+            if (beforeAnswer)
+                beforeAnswer(path);
+            QFile file(m_folder + path);
+            const QByteArray body = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            socket->write((body.isEmpty() ? "HTTP/1.0 404 Not Found\r\n" : "HTTP/1.0 200 OK\r\n")
+                          + QByteArray("Content-Type: image/png\r\nContent-Length: ") + QByteArray::number(body.size())
+                          + "\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    }
+    QString m_folder;
+    QTcpServer m_server;
+};
+
+TEST_F(HtmlOpen, APasteIntoAnotherDocumentWhileAPageFetchesItsPicturesLeavesEachItsOwnPictureList)
+{
+    const QString folder = m_host.File(QStringLiteral("served"));
+    QDir().mkpath(folder);
+    WritePicture(folder + QStringLiteral("/a.png"), 40, 20, Qt::blue);
+    WritePicture(folder + QStringLiteral("/b.png"), 30, 10, Qt::green);
+    WaitingServer server(folder);
+    CZelDoc* other = Open("<body><p>other</p></body>", QStringLiteral("other.html"));
+    ASSERT_TRUE(other);
+    CZelView* otherView = nullptr;
+    for (fw::Document::Listener* listener : other->GetListeners())
+        if (auto* v = dynamic_cast<CZelView*>(listener))
+            otherView = v;
+    ASSERT_TRUE(otherView);
+    // While the page's picture is on its way, a clip with a picture of its own goes into the other
+    // document through its view's paste command.
+    bool pasted = false;
+    server.beforeAnswer = [&](const QString& path) {
+        if (path != QLatin1String("/a.png") || pasted)
+            return;
+        pasted = true;
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/html"), QStringLiteral("<img src=\"%1\">").arg(server.Url("b.png")).toUtf8());
+        data->setText(QStringLiteral("plain"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        otherView->OnCommand(57637);
+    };
+    CZelDoc* doc = Open(QStringLiteral("<body><p><img src=\"%1\"></p></body>").arg(server.Url("a.png")).toUtf8());
+    QGuiApplication::clipboard()->clear();
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(pasted) << "the paste did not run during the page's download";
+    EXPECT_EQ(server.requests[QStringLiteral("/a.png")], 1);
+    EXPECT_EQ(server.requests[QStringLiteral("/b.png")], 1);
+    const struct {
+        const char* name;
+        CZelDoc* doc;
+        int width, height;
+    } cases[] = {{"the page", doc, 40, 20}, {"the pasted-into document", other, 30, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<TCImgObj*> pictures = Pictures(c.doc);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0]->m_rect.Width(), c.width * 15) << "the fetched picture, not the not-loaded mark";
+        EXPECT_EQ(pictures[0]->m_rect.Height(), c.height * 15);
+        ASSERT_TRUE(HtmlImageListOf(c.doc));
+        EXPECT_EQ(HtmlImageListOf(c.doc)->GetCount(), 0) << "each import empties its own list when it ends";
+    }
+    // Neither import leaves a fetched file behind.
+    for (const char* file : {"a.png", "b.png"}) {
+        const QString hashed = QString::fromLatin1(
+            QCryptographicHash::hash(server.Url(file).toUtf8(), QCryptographicHash::Sha1).toHex());
+        EXPECT_TRUE(QDir(HtmlPictureCacheFolder()).entryList({hashed + QStringLiteral("*")}, QDir::Files).isEmpty());
+    }
+}
+
+TEST_F(HtmlOpen, ADivPlacedAtALeftAndTopBecomesAFloatingTextFrameThere)
+{
+    CZelDoc* doc = Open("<body><p>before</p>"
+                        "<div style=\"position:absolute; left:100px; top:50px; width:200px; height:40px; padding:3px;"
+                        " background-color:#00ff00; border:2px solid #ff0000\">IN LAYER</div>"
+                        "<div style=\"position:absolute; width:100px\">flows</div>"
+                        "<span style=\"position:absolute; left:10px; top:10px\">span</span>"
+                        "<div style=\"position:relative; left:5px; top:5px\">rel</div>"
+                        "<p>after</p></body>");
+    ASSERT_TRUE(doc);
+    // "[?]" is the anchor of a frame that holds no table; the span and the relative div stay in
+    // the flow.
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "before|[?][?]span|rel|after||");
+    // The text boxes anchored in the body, with the lines that hold their anchors.
+    const auto textBoxes = [](CZelDoc* d) {
+        std::vector<std::pair<TCFrame*, TCLine*>> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kTextBox)
+                        out.emplace_back(f, l);
+            if (l == l->GetOwner()->GetLast())
+                break;
+        }
+        return out;
+    };
+    const auto boxes = textBoxes(doc);
+    ASSERT_EQ(boxes.size(), 2u) << "only the absolutely placed divs are taken out of the flow";
+    TCFrame* box = boxes.front().first;
+    EXPECT_TRUE(box->IsFloating());
+    // Measured from the page's corner, the web page's margin outside the body text.
+    EXPECT_EQ(boxes.front().second->GetFrame()->m_rect.left, 120);
+    EXPECT_EQ(box->m_rect.left, 100 * 15);
+    EXPECT_EQ(box->m_rect.top, 50 * 15);
+    EXPECT_EQ(box->m_rect.Width(), 200 * 15);
+    EXPECT_EQ(box->m_rect.Height(), 40 * 15);
+    EXPECT_EQ(box->m_insets.left, 45);
+    EXPECT_EQ(box->m_insets.top, 45);
+    EXPECT_EQ(Dump(doc, box->GetFirstLine()).toStdString(), "IN LAYER|");
+    // Without a left and a top, at the page's corner.
+    TCFrame* cornered = boxes.back().first;
+    EXPECT_TRUE(cornered->IsFloating());
+    EXPECT_EQ(cornered->m_rect.left, 0);
+    EXPECT_EQ(cornered->m_rect.top, 0);
+    EXPECT_EQ(cornered->m_rect.Width(), 100 * 15);
+    EXPECT_EQ(Dump(doc, cornered->GetFirstLine()).toStdString(), "flows|");
+    const TCGrapAtt* look = box->GetGrapAtt();
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->GetFillForeColor(), 0x00FF00u);
+    EXPECT_EQ(look->m_pen.m_style, 1);
+    EXPECT_EQ(look->m_pen.m_color, 0x0000FFu);
+    EXPECT_EQ(look->m_pen.m_width, 30);
+
+    // Drawn where it was placed, its own size, over the text that flows under it.
+    const QImage page = RenderFirstPage(doc);
+    ASSERT_FALSE(page.isNull());
+    if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
+        page.save(QString::fromLocal8Bit(shot));
+    const auto dots = [](int twips) { return twips * 150 / 1440; };
+    const QRect green = ColourBounds(page, qRgb(0, 255, 0));
+    ASSERT_FALSE(green.isEmpty());
+    EXPECT_NEAR(green.width(), dots(200 * 15), 6);
+    EXPECT_NEAR(green.height(), dots(40 * 15), 6);
+    const QRect red = ColourBounds(page, qRgb(255, 0, 0));
+    EXPECT_TRUE(red.contains(green)) << "the border round the fill";
+
+    // Saved and opened again, the box keeps its place, size, look and text.
+    const QString saved = m_host.File(QStringLiteral("layer.mrt"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    CZelDoc* again = TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    ASSERT_TRUE(again);
+    const auto reread = textBoxes(again);
+    ASSERT_EQ(reread.size(), 2u);
+    TCFrame* box2 = reread.front().first;
+    EXPECT_TRUE(box2->IsFloating());
+    EXPECT_EQ(box2->m_rect, box->m_rect);
+    EXPECT_EQ(Dump(again, box2->GetFirstLine()).toStdString(), "IN LAYER|");
+    ASSERT_TRUE(box2->GetGrapAtt());
+    EXPECT_EQ(box2->GetGrapAtt()->GetFillForeColor(), 0x00FF00u);
+    EXPECT_EQ(box2->GetGrapAtt()->m_pen.m_color, 0x0000FFu);
+
+    // Layers inside layers: frames inside frames down to a depth, then the text flows.
+    QByteArray nested;
+    for (int i = 0; i < 40; ++i)
+        nested += "<div style=\"position:absolute;left:1px;top:1px\">";
+    nested += "deep";
+    CZelDoc* deep = Open("<body>" + nested + "</body>", QStringLiteral("deep.html"));
+    ASSERT_TRUE(deep);
+    int depth = 0;
+    TCLine* at = deep->GetFirstBodyLine();
+    while (at && depth < 100) {
+        TCFrame* inner = nullptr;
+        for (int i = 0; at->GetNodes() && i < at->GetCharCount() && !inner; ++i)
+            if (const TCCharNode* n = at->GetCharNode(uint16_t(i)); n->kind == 3)
+                inner = deep->FindFrameById(int32_t(n->value));
+        if (!inner)
+            break;
+        ++depth;
+        at = inner->GetFirstLine();
+    }
+    EXPECT_EQ(depth, 16);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(Dump(deep, at).toStdString(), "deep|");
+}
+
+TEST_F(HtmlOpen, ADivInTheFlowIsABlockOfItsOwnIndentedByItsMargins)
+{
+    // Static, relative and unpositioned divs break the text around them; a span does not.
+    CZelDoc* doc = Open("<body>one<div style=\"margin-left:20px; margin-top:10px\">two</div>three"
+                        "<div style=\"position:relative\">four<div style=\"margin-left:4px\">five</div>six</div>"
+                        "<span style=\"position:relative\">seven</span> eight</body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "one|two|three|four|five|six|seven eight|");
+    // Each paragraph's left indent and space before, in twips: the div's own, then back to none.
+    const std::vector<std::pair<int, int>> expected = {{0, 0}, {300, 150}, {0, 0}, {0, 0}, {60, 0}, {0, 0}, {0, 0}};
+    std::vector<std::pair<int, int>> got;
+    for (TCLine* l = doc->GetFirstBodyLine(); l && got.size() < expected.size(); l = l->GetOwner()->GetNext(l)) {
+        const TCParaAtt& att = doc->GetParaAttArray()->GetAt(l->GetParaAttIndex());
+        got.emplace_back(att.GetLeftIndent(), att.GetSpaceBefore());
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    EXPECT_EQ(got, expected);
+}
+
 TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
 {
     WritePicture(m_host.File(QStringLiteral("pic.png")), 60, 30, QColor(0, 0, 255));
@@ -1061,20 +1393,8 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
                         "<table border=1><tr><td bgcolor=\"#ff8000\">orange cell</td><td>plain</td></tr></table>"
                         "<p><img src=\"pic.png\"></p><p><iframe src=\"x.html\" width=100 height=50></iframe></p></body>");
     ASSERT_TRUE(doc);
-    // A web page draws what its view shows: the test's view is made as large as the page.
-    for (fw::Document::Listener* listener : doc->GetListeners())
-        if (auto* view = dynamic_cast<CZelView*>(listener)) {
-            view->resize(1400, 3000);
-            view->viewport()->resize(1400, 3000);
-        }
-    GetFirstViewEngine(doc)->FitWebPageWidth(false);
-    std::vector<HGLOBALMEM> tiles;
-    int columns = 0, rows = 0;
-    ASSERT_EQ(RenderPageTiles(*doc, 1, 24, false, 150, tiles, columns, rows), 1);
-    ASSERT_FALSE(tiles.empty());
-    QImage page = fw::DibToImage(tiles[0]).convertToFormat(QImage::Format_RGB32);
-    for (HGLOBALMEM t : tiles)
-        FreeImageHandle(t);
+    const QImage page = RenderFirstPage(doc);
+    ASSERT_FALSE(page.isNull());
     if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
         page.save(QString::fromLocal8Bit(shot));
     int red = 0, orange = 0, blue = 0, box = 0;
@@ -1092,6 +1412,167 @@ TEST_F(HtmlOpen, AnOpenedPageDrawsItsTextTableAndPicture)
     EXPECT_GT(orange, 500);
     // 60 × 30 pixels at 96 per inch drawn at 150: about 94 × 47.
     EXPECT_GT(blue, 3000);
+}
+
+TEST_F(HtmlOpen, CellAndTablePicturesFillTheirFramesAndDrawUnderTheirText)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("fills"));
+    WritePicture(m_host.File(QStringLiteral("fills/green.png")), 8, 8, QColor(0, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("fills/blue.png")), 8, 8, QColor(0, 0, 255));
+    WritePicture(m_host.File(QStringLiteral("outside.png")), 8, 8, QColor(255, 0, 255));
+    fw::ScriptedResponder answers; // nobody allows the file outside the folder
+    fw::ScopedPromptResponder scoped(&answers);
+    answers.Queue(fw::IDNO);
+    CZelDoc* doc = Open("<body><table background=\"blue.png\" bgcolor=\"#ffff00\"><tr>"
+                        "<td background=\"green.png\" width=120 height=80><font color=red>GREEN</font></td>"
+                        "<td width=120 height=80><font color=red>TABLE</font></td>"
+                        "<td background=\"../outside.png\" width=60>out</td>"
+                        "<td background=\"none.png\" width=60>gone</td>"
+                        "</tr></table>"
+                        "<table bgcolor=\"#ffff00\" background=\"none.png\"><tr><td>yellow</td></tr></table></body>",
+                        QStringLiteral("fills/page.html"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "[GREEN/TABLE/out/gone]||[yellow]||");
+    const auto pictureName = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        return picture && (f->m_flags & TCFrame::kFlagPicture) ? QFileInfo(picture->m_path).fileName().toStdString()
+                                                                 : std::string("-");
+    };
+    CTable* table = FirstTable(doc);
+    ASSERT_TRUE(table);
+    TCFrame* tableFrame = table->GetFrame();
+    ASSERT_TRUE(tableFrame);
+    EXPECT_EQ(pictureName(tableFrame), "blue.png");
+    EXPECT_EQ(tableFrame->m_type, TCFrame::kTable);
+    EXPECT_EQ(doc->FindFrameById(tableFrame->m_id), tableFrame) << "the filled frame took the table frame's place";
+    TCTableRow* row = table->GetFirstRow();
+    ASSERT_EQ(row->GetCellCount(), 4);
+    const struct {
+        const char* name;
+        std::string picture;
+    } cells[] = {
+        {"the cell's own picture", "green.png"},
+        {"no picture: the table's shows through", "-"},
+        {"outside the page's folder, refused", "-"},
+        {"a missing picture leaves the cell plain", "-"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(cells[i].name);
+        TCFrame* f = row->GetCellAt(i)->GetFrame();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->m_type, TCFrame::kCellText);
+        EXPECT_EQ(pictureName(f), cells[i].picture);
+        EXPECT_EQ(CellOfFrame(f), row->GetCellAt(i));
+        // The table's colour stays off its cells while its picture shows.
+        EXPECT_FALSE(f->GetGrapAtt() && f->GetGrapAtt()->m_brush.m_fillKind == 1);
+    }
+    // A table whose picture cannot be had keeps its colour.
+    ASSERT_EQ(Tables(doc).size(), 2u);
+    CTable* yellow = Tables(doc).back();
+    ASSERT_TRUE(yellow);
+    EXPECT_EQ(pictureName(yellow->GetFrame()), "-");
+    const TCGrapAtt* fill = yellow->GetFirstCell()->GetFrame()->GetGrapAtt();
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->GetFillForeColor(), 0x00FFFFu);
+
+    const QImage page = RenderFirstPage(doc);
+    ASSERT_FALSE(page.isNull());
+    if (const QByteArray shot = qgetenv("MIR_HTML_SHOT"); !shot.isEmpty())
+        page.save(QString::fromLocal8Bit(shot));
+    // Twips at 150 dots per inch.
+    const auto dots = [](int twips) { return twips * 150 / 1440; };
+    const TRect& cellBox = row->GetCellAt(0)->GetFrame()->m_rect;
+    const QRect greenCell = ColourBounds(page, qRgb(0, 255, 0));
+    const QRect blue = ColourBounds(page, qRgb(0, 0, 255));
+    EXPECT_NEAR(greenCell.width(), dots(cellBox.Width()), 3) << "the picture fills the whole cell";
+    EXPECT_NEAR(greenCell.height(), dots(cellBox.Height()), 3);
+    EXPECT_NEAR(blue.right() - greenCell.left(), dots(tableFrame->m_rect.Width()), 3)
+        << "the table's picture across the table";
+    EXPECT_NEAR(blue.height(), dots(tableFrame->m_rect.Height()), 3);
+    EXPECT_EQ(page.pixel(greenCell.right() + 3, greenCell.center().y()), qRgb(0, 0, 255))
+        << "the table's picture behind the next cell";
+    // Each picture cell's text is drawn over its picture.
+    EXPECT_FALSE(ColourBounds(page, qRgb(255, 0, 0), greenCell).isEmpty());
+    EXPECT_FALSE(ColourBounds(page, qRgb(255, 0, 0), blue).isEmpty());
+    EXPECT_TRUE(ColourBounds(page, qRgb(255, 0, 255)).isEmpty()) << "the refused picture is not drawn";
+
+    // Saved and opened again, the table and its first cell keep their pictures and their text.
+    const QString saved = m_host.File(QStringLiteral("fills/saved.mrt"));
+    ASSERT_TRUE(doc->OnSaveDocument(saved));
+    CZelDoc* again = TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(Dump(again, again->GetFirstBodyLine()).toStdString(), "[GREEN/TABLE/out/gone]||[yellow]||");
+    CTable* reread = FirstTable(again);
+    ASSERT_TRUE(reread);
+    const auto hasPicture = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        return picture && (f->m_flags & TCFrame::kFlagPicture) && picture->m_imageKey != 0;
+    };
+    EXPECT_TRUE(hasPicture(reread->GetFrame()));
+    EXPECT_TRUE(hasPicture(reread->GetFirstRow()->GetCellAt(0)->GetFrame()));
+    EXPECT_FALSE(hasPicture(reread->GetFirstRow()->GetCellAt(1)->GetFrame()));
+}
+
+TEST_F(HtmlOpen, CssBackgroundPicturesFillTablesCellsAndThePageUnderTheSameRules)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("css"));
+    WritePicture(m_host.File(QStringLiteral("css/Blue.png")), 8, 8, QColor(0, 0, 255));
+    WritePicture(m_host.File(QStringLiteral("css/green.png")), 8, 8, QColor(0, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("css/Yellow.png")), 8, 8, QColor(255, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("css/Page.png")), 8, 8, QColor(0, 255, 255));
+    WritePicture(m_host.File(QStringLiteral("outside.png")), 8, 8, QColor(255, 0, 255));
+    fw::ScriptedResponder answers; // nobody allows the file outside the folder
+    fw::ScopedPromptResponder scoped(&answers);
+    answers.Queue(fw::IDNO);
+    CZelDoc* doc = Open("<head><style>td.rule { background-image: url(\"green.png\") }</style></head>"
+                        "<body background=\"green.png\" style=\"background: url(Page.png)\">"
+                        "<table style=\"background-image: url('Blue.png')\"><tr>"
+                        "<td style=\"background: url(green.png) #ff0000\">a</td>"
+                        "<td background=\"green.png\" style=\"background-image:url( Yellow.png )\">b</td>"
+                        "<td class=\"rule\">c</td>"
+                        "<td class=\"rule\" style=\"background-image:url(Yellow.png)\">d</td>"
+                        "<td style=\"background-image:url(../outside.png)\">e</td>"
+                        "<td bgcolor=\"#ff0000\" style=\"background:url(none.png)\">f</td>"
+                        "<td style=\"background-image:none\">g</td>"
+                        "</tr></table></body>",
+                        QStringLiteral("css/page.html"));
+    ASSERT_TRUE(doc);
+    const auto pictureName = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        return picture && (f->m_flags & TCFrame::kFlagPicture) ? QFileInfo(picture->m_path).fileName().toStdString()
+                                                                 : std::string("-");
+    };
+    ASSERT_EQ(Tables(doc).size(), 1u);
+    CTable* table = Tables(doc).front();
+    EXPECT_EQ(pictureName(table->GetFrame()), "Blue.png") << "the address keeps its case";
+    TCTableRow* row = table->GetFirstRow();
+    ASSERT_EQ(row->GetCellCount(), 7);
+    const struct {
+        const char* name;
+        std::string picture;
+    } cells[] = {
+        {"the shorthand's url", "green.png"},
+        {"the style wins over the attribute", "Yellow.png"},
+        {"a style sheet rule", "green.png"},
+        {"the style wins over the rule", "Yellow.png"},
+        {"outside the page's folder, refused", "-"},
+        {"a missing picture", "-"},
+        {"none", "-"},
+    };
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(cells[i].name);
+        TCFrame* f = row->GetCellAt(i)->GetFrame();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(pictureName(f), cells[i].picture);
+        EXPECT_EQ(CellOfFrame(f), row->GetCellAt(i));
+    }
+    // The url in the shorthand does not wipe the colour the attribute gave.
+    const TCGrapAtt* fill = row->GetCellAt(5)->GetFrame()->GetGrapAtt();
+    ASSERT_TRUE(fill);
+    EXPECT_EQ(fill->GetFillForeColor(), 0x0000FFu);
+    // The body's style wins over its attribute.
+    ASSERT_FALSE(doc->SelectBackgroundPicture().isNull());
+    EXPECT_EQ(doc->SelectBackgroundPicture().pixelColor(0, 0), QColor(0, 255, 255));
 }
 
 // Benchmark (MIR_BENCH=1): a 2 MB page whose 500-row table and paragraphs are read and inserted
@@ -1121,3 +1602,36 @@ TEST_F(HtmlOpen, BenchmarkATwoMegabytePageWithA500RowTable)
 }
 
 } // namespace
+
+TEST_F(HtmlOpen, AFloatingTextBoxSavedAsAPageReopensFloatingAtItsPlace)
+{
+    CZelDoc* doc = Open("<body><p>before</p>"
+                        "<div style=\"position:absolute; left:100px; top:50px; width:200px; height:40px\">BOXED</div>"
+                        "<p>after</p></body>");
+    ASSERT_TRUE(doc);
+    const auto floatingBox = [](CZelDoc* d) -> TCFrame* {
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->IsFloating())
+                        return f;
+            if (l == l->GetOwner()->GetLast())
+                break;
+        }
+        return nullptr;
+    };
+    TCFrame* box = floatingBox(doc);
+    ASSERT_TRUE(box);
+    const QString saved = m_host.File(QStringLiteral("boxed.html"));
+    ASSERT_EQ(doc->SaveInFormat(saved, 11, false), 1);
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray html = f.readAll();
+    CZelDoc* again = TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    ASSERT_TRUE(again);
+    TCFrame* box2 = floatingBox(again);
+    ASSERT_TRUE(box2) << html.toStdString() << "\n" << Dump(again, again->GetFirstBodyLine()).toStdString();
+    EXPECT_NEAR(box2->m_rect.left, box->m_rect.left, 15) << html.toStdString();
+    EXPECT_NEAR(box2->m_rect.top, box->m_rect.top, 15) << html.toStdString();
+    EXPECT_TRUE(Dump(again, box2->GetFirstLine()).startsWith(QStringLiteral("BOXED|")));
+}

@@ -46,7 +46,7 @@ int PasteHtmlClip(TCZelOp& op, const QByteArray& bytes)
     const QByteArray text = AsUtf8(bytes);
     PasteModeScope paste;
     OutsideFilesAnswerScope answer;
-    HtmlImageListScope pictures;
+    HtmlImageListScope pictures(op.GetDocument());
     CHtmlImport import;
     CHtmlDocumentElement* root = import.ReadClipboardText(&op, text);
     if (!root)

@@ -4,7 +4,9 @@
 // saved streams back.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -15,12 +17,16 @@
 #include "editing/charnode.h"
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
+#include "framework/prompt.h"
 #include "interchange/htmlinsert.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "table/cellline.h"
 #include "table/table.h"
+#include "model/frame.h"
+#include "pictures/imgobj.h"
 #include "undo/undo_testdoc.h"
 #include "undo/undomanager.h"
 #include "view/viewclip.h"
@@ -146,6 +152,8 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
          "Hello in cellworld|Second line|"},
         {"whole table", "<table><tr><td>a</td><td>b</td></tr></table>", "Hello T|world|Second line|", true},
         {"a table and text", "<table><tr><td>a</td></tr></table>x", "Hello T|xworld|Second line|"},
+        {"a placed layer and text", "<div style=\"position:absolute;left:10px;top:10px;width:50px\">box</div>x",
+         "Hello Txworld|Second line|"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -185,6 +193,83 @@ TEST_F(HtmlPaste, AClipTheReaderRefusesFallsBackToTheText)
     // Offsets that name nothing inside the data: the HTML goes by, the plain text goes in.
     PasteAt(6, "Version:0.9\r\nStartHTML:0000099999\r\nEndHTML:0000100000\r\n<b>x</b>", QStringLiteral("plain"));
     EXPECT_EQ(BodyText(doc), QStringLiteral("Hello plainworld|Second line|"));
+}
+
+TEST_F(HtmlPaste, TheImportOptionTurnsASilverLightBorderBlack)
+{
+    const QByteArray clip = "<table border=1 bordercolorlight=\"#c0c0c0\" bordercolordark=\"#0000ff\"><tr>"
+                            "<td style=\"border-style: dashed\">a</td></tr></table>";
+    const struct {
+        const char* name;
+        bool option;
+        uint32_t left;
+    } rows[] = {
+        {"without the option silver stays", false, 0xC0C0C0},
+        {"with it the light side is black", true, 0x000000},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        doc->SetImportNoBreakSpaceAsBlank(r.option);
+        PasteAt(6, clip);
+        TCSelectionSet* selection = view->GetZelOp()->GetSelection();
+        ASSERT_TRUE(selection);
+        ASSERT_EQ(selection->GetCount(), 1);
+        auto* table = dynamic_cast<CTable*>(selection->GetFirstFrame()->PeekContent());
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->GetFirstCell()->Line(TCCellBorderSet::kLeft).m_colour, r.left);
+        EXPECT_EQ(table->GetFirstCell()->Line(TCCellBorderSet::kRight).m_colour, 0xFF0000u) << "the dark side stays blue";
+        view->OnCommand(undo::kEditUndo);
+        EXPECT_EQ(BodyText(doc), QStringLiteral("Hello world|Second line|"));
+    }
+}
+
+TEST_F(HtmlPaste, APastedTableKeepsItsCellPictureAndOneUndoTakesItAway)
+{
+    const QString file = m_host.File(QStringLiteral("cell.png"));
+    QImage green(8, 8, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(file, "PNG"));
+    const struct {
+        const char* name;
+        int answer;
+        bool picture;
+    } rows[] = {
+        {"the user allows the file", fw::IDYES, true},
+        {"the user refuses it", fw::IDNO, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fw::ScriptedResponder answers; // a file a paste names is read only when the user says so
+        fw::ScopedPromptResponder scoped(&answers);
+        answers.Queue(r.answer);
+        PasteAt(6, QStringLiteral("<table><tr><td background=\"%1\">a</td><td>b</td></tr></table>")
+                       .arg(QUrl::fromLocalFile(file).toString())
+                       .toUtf8());
+        EXPECT_EQ(BodyText(doc), QStringLiteral("Hello T|world|Second line|"));
+        TCSelectionSet* selection = view->GetZelOp()->GetSelection();
+        ASSERT_TRUE(selection);
+        ASSERT_EQ(selection->GetCount(), 1);
+        auto* table = dynamic_cast<CTable*>(selection->GetFirstFrame()->PeekContent());
+        ASSERT_TRUE(table);
+        TCFrame* cell = table->GetFirstCell()->GetFrame();
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(bool(cell->m_flags & TCFrame::kFlagPicture), r.picture);
+        EXPECT_EQ(dynamic_cast<TCImgObj*>(cell) != nullptr, r.picture);
+        ASSERT_EQ(doc->m_undoManager->GetUndoCount(), 1);
+        view->OnCommand(undo::kEditUndo);
+        EXPECT_EQ(BodyText(doc), QStringLiteral("Hello world|Second line|"));
+        // The document is the one saved before the paste. Its picture store is left out: a
+        // pasted picture stays stored after its undo, an IMG's as much as a cell's (reported).
+        const int32_t counter = doc->m_nextFrameId;
+        doc->m_nextFrameId = idsAtStart;
+        undotest::Streams undone = Save();
+        doc->m_nextFrameId = counter;
+        undotest::Streams before = saved;
+        undone.erase(QStringLiteral("Image Stack"));
+        before.erase(QStringLiteral("Image Stack"));
+        EXPECT_TRUE(undone == before) << undotest::Differences(before, undone).toStdString();
+        doc->m_undoManager->Clear();
+    }
 }
 
 } // namespace

@@ -417,7 +417,14 @@ void AddStyleRule(TCZelOp* op, CHtmlDocumentElement& root, const QString& select
         if (colon < 0)
             continue;
         const QString property = piece.left(colon).trimmed().toLower();
-        const QString value = piece.mid(colon + 1).trimmed();
+        QString value = piece.mid(colon + 1).trimmed();
+        if (property == QLatin1String("background") || property == QLatin1String("background-image")) {
+            qsizetype at = 0, length = 0;
+            if (const QString address = css::BackgroundUrl(value, &at, &length); !address.isEmpty()) {
+                borders->picture = address;
+                value = value.remove(at, length).trimmed();
+            }
+        }
         const int number = html::FindCssProperty(property);
         if (number < 0 || number > 58 || value.isEmpty())
             continue;

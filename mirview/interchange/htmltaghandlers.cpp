@@ -80,6 +80,10 @@ void CHtmlDocumentElement::ReadBody(TCZelOp* op, const CHtmlTagValues& v)
 {
     if (const QString* b = v.Get(kTagBody, "background"); b && !b->isEmpty())
         background = *b;
+    // A body rule's picture goes over the attribute; the body's own style then over both.
+    if (const CCssBorderSet* rule = borderSets.GetAt(borderSets.FindByName(QStringLiteral("body")));
+        rule && !rule->picture.isEmpty())
+        background = rule->picture;
     bgColor = ParseHtmlColor(View(v.Get(kTagBody, "bgcolor")));
     textColor = ParseHtmlColor(View(v.Get(kTagBody, "text")));
     linkColor = ParseHtmlColor(View(v.Get(kTagBody, "link")));

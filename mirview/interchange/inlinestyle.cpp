@@ -11,6 +11,7 @@
 #include "interchange/htmlparagraph.h"
 #include "interchange/htmlpicture.h"
 #include "interchange/htmltableelements.h"
+#include "interchange/htmltreebuilder.h"
 #include "interchange/htmlvalues.h"
 #include "interchange/htmlvocabulary.h"
 #include "model/fonttable.h"
@@ -526,6 +527,18 @@ void Apply(Context& c, int property, const QString& value)
     }
 }
 
+// A table's, cell's or body's picture from its style: it goes with the CSS values, so the style
+// attribute wins over the rules, and both over the background attribute.
+void SetBackgroundPicture(CHtmlElement& e, const QString& address)
+{
+    if (e.kind == HEK_TABLE)
+        static_cast<CHtmlTableElement&>(e).borderSet.picture = address;
+    else if (e.kind == HEK_CELL)
+        static_cast<CHtmlCellElement&>(e).box.picture = address;
+    else if (e.kind == HEK_ROOT)
+        static_cast<CHtmlDocumentElement&>(e).background = address;
+}
+
 } // namespace
 
 void ApplyInlineStyle(TCZelOp* op, CHtmlElement& element, const QString& styleText)
@@ -545,7 +558,20 @@ void ApplyInlineStyle(TCZelOp* op, CHtmlElement& element, const QString& styleTe
             ++a;
         while (b > a && trimmable(value[b - 1]))
             --b;
-        value = value.mid(a, b - a).toLower();
+        value = value.mid(a, b - a);
+        if (name == QLatin1String("background") || name == QLatin1String("background-image")) {
+            // The address keeps its case; what is left of the shorthand is read as before.
+            qsizetype at = 0, length = 0;
+            const QString address = css::BackgroundUrl(value, &at, &length);
+            if (!address.isEmpty()) {
+                SetBackgroundPicture(element, address);
+                value.remove(at, length);
+                value = value.trimmed();
+            }
+            if (name != QLatin1String("background"))
+                continue;
+        }
+        value = value.toLower();
         const int property = html::FindCssProperty(name);
         if (property < 0 || value.isEmpty() || property == kZIndex)
             continue;

@@ -18,6 +18,7 @@
 #include "pictures/animate.h"
 #include "pictures/imgstack.h"
 #include "view/framedraw.h"
+#include "view/frametext.h"
 #include "view/pagedraw.h"
 
 namespace {
@@ -224,6 +225,17 @@ TRect TCImgObj::AnimationFrameArea(fw::DC* dc, const TRect& device) const
 void TCImgObj::Draw(fw::DC* dc, TCDrawContext* ctx)
 {
     DrawPicture(dc, ctx, false);
+    // A cell or table filled with a picture shows its text or its cells over the picture.
+    if (!dc || !ctx || !ctx->doc || !(m_flags & kFlagPicture))
+        return;
+    if ((ctx->pass == 1 && GetPresentation()) || (ctx->pass == 2 && !GetPresentation()))
+        return;
+    if (m_type == kTable) {
+        if (TCFrameContent* content = GetContent())
+            content->DrawContent(*dc, *ctx, *this);
+    } else if (m_type == kCellText) {
+        DrawFrameText(dc, ctx, this);
+    }
 }
 
 int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecorations)
@@ -281,7 +293,9 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
             std::vector<int32_t> outlineCounts;
             std::vector<QPoint> clipPoints;
             tagIMGOUTLINE outline;
-            if (shaped && GetOutlinePolygons(outlinePoints, outlineCounts, *ctx, ctx->dcObjectType == 4)) {
+            // Cells and tables are boxes: their picture fills the box, whatever their shape's outline.
+            const bool box = m_type == kCellText || m_type == kTable;
+            if (shaped && !box && GetOutlinePolygons(outlinePoints, outlineCounts, *ctx, ctx->dcObjectType == 4)) {
                 for (const TPoint& p : outlinePoints)
                     clipPoints.emplace_back(p.x, p.y);
                 outline.nCount = int32_t(outlineCounts.size());
@@ -290,7 +304,7 @@ int TCImgObj::DrawPicture(fw::DC* dc, TCDrawContext* ctx, bool suppressDecoratio
             }
             result = DrawImageObject(*this, target, AnimationFrameArea(target, device), printing,
                                      outline.nCount > 0 ? &outline : nullptr, ctx->zoom, ctx->dcObjectType != 4,
-                                     shaped ? &shape : nullptr);
+                                     shaped && !box ? &shape : nullptr);
         } else if (!printing) {
             DrawPlaceholder(target, &device, FitPlaceholderText(*target, m_path, device.Width() - kPlaceholderTextInset),
                             fw::DT_END_ELLIPSIS);
