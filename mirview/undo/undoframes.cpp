@@ -243,17 +243,17 @@ int TCUndoManager::UndoInsertFrames(TCZelOp* op, TCUndoRecord* base)
     return 1;
 }
 
-int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
+bool PutInsertedFramesBack(TCZelOp* op, TCUndoManager& manager, TCUndoInsertedFramesRecord* r, std::vector<TCFrame*>& back)
 {
-    auto* r = dynamic_cast<TCUndoInsertedFramesRecord*>(base);
     CZelDoc* doc = DocOf(op);
-    if (!r || !doc)
-        return 0;
+    if (!r || !doc || !r->m_entries)
+        return false;
     EnterArrowMode(*op);
     TCSelectionSet* selection = op->GetSelection();
     TCCaret* caret = CaretOf(op);
     bool timed = false;
-    for (int i = 0; i < r->m_entries->GetCount(); ++i) {
+    bool ok = true;
+    for (int i = 0; i < r->m_entries->GetCount() && ok; ++i) {
         TCUndoFrameAnchorEntry* e = r->m_entries->GetAt(i);
         TCFrame* frame = e->m_frame;
         if (!frame)
@@ -261,9 +261,11 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
         TCLine* line = nullptr;
         int index = 0;
         // Checked before anything moves, so that a failure leaves the frame with the record.
-        if (e->m_anchorMode != 0 && !Resolve(doc, e->m_anchorKey, line, index))
-            return 0;
-        ReattachFrame(frame);
+        if (e->m_anchorMode != 0 && !Resolve(doc, e->m_anchorKey, line, index)) {
+            ok = false;
+            break;
+        }
+        manager.ReattachFrame(frame);
         timed = timed || IsTimedItem(frame);
         if (e->m_anchorMode != 0) {
             op->InsertFrameAnchor(line, index, frame, true, 1, TCFrame::kNoZOrder);
@@ -276,7 +278,6 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
                 selection->AddTail(frame);
             if (caret)
                 caret->SetPosition(line, index, TCCaret::kObjects);
-            Compose(doc, line, line);
         } else {
             TCPageArray* pages = doc->GetBodyPages();
             if (pages && e->m_pageNumber == pages->GetSize() + 1) {
@@ -287,11 +288,10 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
             ReinsertFrameOnPage(doc, e->m_pageNumber, e->m_previousFrameId, frame, KeySet(e->m_anchorKey));
             if (!frame->GetOwnerList()) {
                 // The page is gone: the frame stays with the record (its image hidden again).
-                DetachFrame(frame);
-                return 0;
+                manager.DetachFrame(frame);
+                ok = false;
+                break;
             }
-            if (frame->m_anchorLine)
-                Compose(doc, frame->m_anchorLine, frame->m_anchorLine);
             if (selection && (frame->m_type < TCFrame::kFootnoteArea || frame->m_type > TCFrame::kFooter)
                 && !selection->FindNode(frame))
                 selection->AddTail(frame);
@@ -302,13 +302,36 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
             op->m_objectState = kConnectorToolState;
         }
         e->m_frame = nullptr;
+        back.push_back(frame);
     }
-    if (selection)
-        ReflowAroundSelectedFrames(doc, selection);
     if (timed && UndoServices().armRefreshTimer)
         UndoServices().armRefreshTimer(*op);
+    return ok;
+}
+
+void ComposeAroundReturnedFrames(TCZelOp* op, const std::vector<TCFrame*>& back)
+{
+    CZelDoc* doc = DocOf(op);
+    if (!doc)
+        return;
+    for (TCFrame* frame : back)
+        if (frame->m_anchorLine)
+            Compose(doc, frame->m_anchorLine, frame->m_anchorLine);
+    if (op->GetSelection())
+        ReflowAroundSelectedFrames(doc, op->GetSelection());
     doc->UpdateAllViews(nullptr);
-    return 1;
+}
+
+int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoInsertedFramesRecord*>(base);
+    if (!r || !DocOf(op))
+        return 0;
+    std::vector<TCFrame*> back;
+    const bool ok = PutInsertedFramesBack(op, *this, r, back);
+    // What did come back is laid out either way.
+    ComposeAroundReturnedFrames(op, back);
+    return ok ? 1 : 0;
 }
 
 int TCUndoManager::UndoTextAndFrames(TCZelOp* op, TCUndoRecord* base)
