@@ -3,6 +3,7 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "editing/frameoffset.h"
+#include "layout/invalidate.h"
 #include "layout/navigation.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
@@ -74,6 +75,7 @@ int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int 
 
 int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
 {
+    WaitCursor wait;
     auto* r = dynamic_cast<TCUndoAnchorFrameRecord*>(record);
     CZelDoc* doc = nullptr;
     TCSelectionSet* selection = nullptr;
@@ -104,13 +106,18 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
         r->m_mode = 0;
         frame->m_flags &= ~TCFrame::kFlagPlacementMask;
         Compose(doc, Prev(line) ? Prev(line) : line, line);
-        TCPage* page = GetBodyPage(doc, r->m_pageNumber);
-        if (!page || page != line->GetPage())
-            page = line->GetPage();
-        if (page) {
+        // On the page it had, the frame goes back to its rectangle there; its line may since
+        // have moved to another page, where it stands at the line's corner instead.
+        if (TCPage* page = line->GetPage()) {
             if (frame->GetPage() != page)
                 frame->SetPage(page, 0);
-            MoveFrameToPage(doc, page, frame, r->m_rect.left - frame->m_rect.left, r->m_rect.top - frame->m_rect.top, true);
+            int32_t left = r->m_rect.left, top = r->m_rect.top;
+            TRect lineRect;
+            if (page->m_pageNumber != r->m_pageNumber && GetLineTextRect(doc, line->GetFrame(), line, lineRect)) {
+                left = lineRect.left;
+                top = lineRect.top;
+            }
+            MoveFrameToPage(doc, page, frame, left - frame->m_rect.left, top - frame->m_rect.top, true);
         }
         caret->m_mode = TCCaret::kNone;
         Select(selection, frame);
