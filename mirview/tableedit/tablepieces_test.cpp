@@ -24,6 +24,8 @@
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
+#include "undo/undoframecopy.h"
+#include "undo/undoframedelete.h"
 #include "undo/undotables.h"
 #include <set>
 
@@ -934,3 +936,71 @@ TEST_F(TableUndo, EveryTablesCellsAreFoundByIdAndPositionsInThemResolve)
 }
 
 } // namespace
+
+// A tall box in the text at the end of a cut cell's first piece sends its line on to the second
+// piece, where it opens the piece. Deleting the box (one step) leaves the line short: the piece
+// it opens gives it back to the first piece, where it fits again. Undo gives the saved bytes back
+// and redo those of the deletion.
+TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    ASSERT_GE(Chain(id).size(), 2u);
+    TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    {
+        TCLine* l = tall->GetFrame()->GetFirstLine();
+        const uint16_t attr = l->GetCharNode(0)->attr;
+        l->GetNodes()->RemoveAll();
+        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
+        ReflowFrame(doc.get(), tall->GetFrame());
+        Tables().QueueCellForFit(tall, 0);
+        Relayout();
+        Tables().MergeTablePieces(t, nullptr);
+        Tables().SelectTable(t);
+        Tables().BuildGrid(1);
+        Relayout();
+    }
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
+    TCLine* moving = tall->GetFrame()->GetLastLine();
+    TCPage* page = Chain(id).front().table->GetFrame()->GetPage();
+    auto* box = doc->NewFrame(TCFrame::kTextBox);
+    box->SetFrameRect({0, 0, 1200, 2400}, true);
+    box->m_flags |= 0x100;
+    doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    box->SetPage(page, 0);
+    box->EnsureLineList();
+    auto* inBox = new TCLine;
+    inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
+    inBox->SetLineFlag(6, 3);
+    box->GetLineList()->AddTail(inBox);
+    ASSERT_EQ(box->SetAnchor(moving, 0), 1);
+    ReflowFrame(doc.get(), box);
+    Tables().QueueCellForFit(tall, 0);
+    Relayout();
+    // Joined and cut again: the layout the text alone gives (laid out twice, so that the box
+    // stands where its cell ended up after the cut).
+    Tables().MergeTablePieces(t, nullptr);
+    Tables().SelectTable(t);
+    Tables().BuildGrid(1);
+    Relayout();
+    Relayout();
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    ASSERT_NE(moving->GetFrame(), tall->GetFrame()) << "the line no longer fits the first piece" << Dump().toStdString();
+    TCTableCell* second = TCTableCell::GetNextPiece(doc.get(), tall);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->GetFrame()->GetFirstLine(), moving) << Dump().toStdString();
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+    const formattest::Streams start = Save();
+    const int32_t ids = doc->m_nextFrameId;
+
+    Op()->GetSelection()->RemoveAll(false);
+    Op()->GetSelection()->AddTail(box);
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    EXPECT_EQ(moving->GetFrame(), tall->GetFrame()) << "back in the first piece" << Dump().toStdString();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    ExpectCycle(start, ids);
+}

@@ -2,7 +2,9 @@
 
 #include "caret/selectionset.h"
 #include "editing/viewinterface.h"
+#include "editing/zelop.h"
 #include "layout/overflow.h"
+#include "layout/reflow.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
@@ -56,6 +58,32 @@ TCLine* ComposeStart(TCLine* line, int index)
         if (TCLine* further = Prev(before))
             return further;
     return before;
+}
+
+// The line opens a piece of a cell cut over pages.
+bool OpensCutCellPiece(TCLine* line)
+{
+    TCFrame* f = line ? line->GetFrame() : nullptr;
+    return f && f->m_type == TCFrame::kCellText && f->GetFirstLine() == line && FlowServices().cellContinuation
+        && FlowServices().cellContinuation(f) != 0;
+}
+
+// The text around an in-text frame's anchor that went. At the head of a cut cell's piece the
+// piece is laid out with its next piece's text behind it, so that a line made shorter can take
+// the room it left, and the pieces give text back where an earlier one has room again.
+void ComposeAfterAnchorLeft(CZelDoc* doc, TCLine* line, int index)
+{
+    if (!OpensCutCellPiece(line)) {
+        Compose(doc, ComposeStart(line, index), line);
+        return;
+    }
+    TCFrame* piece = line->GetFrame();
+    if (FlowServices().joinNextPieceText)
+        FlowServices().joinNextPieceText(doc, line);
+    InvalidateFrameArea(doc, piece);
+    Compose(doc, ComposeStart(line, index), piece->GetLastLine());
+    if (UndoServices().joinCellPieces)
+        UndoServices().joinCellPieces(doc, line);
 }
 
 } // namespace
@@ -223,7 +251,7 @@ int TCUndoManager::UndoInsertFrames(TCZelOp* op, TCUndoRecord* base)
             owner->RemoveFrame(frame);
         e->m_frame = frame;
         if (anchored && anchorLine) {
-            Compose(doc, ComposeStart(anchorLine, anchorIndex), anchorLine);
+            ComposeAfterAnchorLeft(doc, anchorLine, anchorIndex);
         } else if (anchorLine) {
             // The text that flowed around the frame takes its room back.
             Compose(doc, anchorLine, anchorLine);
@@ -269,6 +297,15 @@ bool PutInsertedFramesBack(TCZelOp* op, TCUndoManager& manager, TCUndoInsertedFr
         timed = timed || IsTimedItem(frame);
         if (e->m_anchorMode != 0) {
             op->InsertFrameAnchor(line, index, frame, true, 1, TCFrame::kNoZOrder);
+            // Back in its place in the frame order, behind the frame that stood before it (frames
+            // a layout made meanwhile, such as new table pieces, stay after it).
+            if (TCFrameList* owner = frame->GetOwnerList()) {
+                TCFrame* before = e->m_previousFrameId ? owner->FindFrameById(e->m_previousFrameId) : nullptr;
+                if (before && before != frame && owner->GetNext(before) != frame) {
+                    owner->RemoveFrame(frame);
+                    owner->InsertAfter(before, frame);
+                }
+            }
             if (e->m_nodeSaved && index < NodeCount(line)) {
                 TCCharNode& node = (*line->GetNodes())[index];
                 node.kind = e->m_nodeKind;
@@ -314,9 +351,15 @@ void ComposeAroundReturnedFrames(TCZelOp* op, const std::vector<TCFrame*>& back)
     CZelDoc* doc = DocOf(op);
     if (!doc)
         return;
-    for (TCFrame* frame : back)
-        if (frame->m_anchorLine)
-            Compose(doc, frame->m_anchorLine, frame->m_anchorLine);
+    for (TCFrame* frame : back) {
+        TCLine* line = frame->m_anchorLine;
+        if (!line)
+            continue;
+        // At the head of a cut cell's piece the line alone is composed; the cell shows anew.
+        if (frame->GetPlacementMode() != 0 && OpensCutCellPiece(line))
+            InvalidateFrameArea(doc, line->GetFrame());
+        Compose(doc, line, line);
+    }
     if (op->GetSelection())
         ReflowAroundSelectedFrames(doc, op->GetSelection());
     doc->UpdateAllViews(nullptr);
