@@ -25,9 +25,8 @@ TCLine* FindNoteText(CZelDoc* doc, int note)
     return ModelHooks().findNoteText ? ModelHooks().findNoteText(doc, note) : nullptr;
 }
 
-// The footnote area that serves a body column: its owner field holds the column's id.
 // A body frame of the page that names the area as its own drops the name before the area goes,
-// so that no later area that happens to get the id is taken for its.
+// so that no later frame that happens to get the id is taken for its area.
 void UnlinkArea(TCPage* page, const TCFrame* area)
 {
     TCFrameList& body = page->GetBodyFrames();
@@ -36,6 +35,7 @@ void UnlinkArea(TCPage* page, const TCFrame* area)
             f->m_ownerFrameId = 0;
 }
 
+// The footnote area that serves a body column: its owner field holds the column's id.
 TCFrame* FootnoteAreaOf(TCPage* page, const TCFrame* column)
 {
     TCFrameList& list = page->GetLayoutFrames();
