@@ -208,10 +208,6 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
         ComposeAroundReturnedFrames(op, back);
         return 0;
     }
-    // A frame back in the text: the next take-out starts from where it stands now (the lines
-    // around it may have gone to another piece of a cut cell meanwhile).
-    if (auto* inText = dynamic_cast<TCUndoAnchoredFrameRecord*>(this); inText && back.size() == 1)
-        KeyOfAnchor(doc, back.front(), inText->m_anchorKey);
     // Floating frames come back anchored where they were, not where their corner now points.
     std::vector<TCAnchorMove> anchors;
     for (int i = 0; i < m_frames->m_entries->GetCount(); ++i) {
