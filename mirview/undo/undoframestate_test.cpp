@@ -726,3 +726,33 @@ TEST_F(UndoFrameStateTest, AFrameFloatingAgainOnAnotherPageStandsAtItsLineUnderT
     EXPECT_EQ(watch.offs, 1);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
+
+// Deleting a box that stands in the text, and its undo and redo: both replays run under the wait
+// cursor and leave none behind, also when they fail at once for want of their record's contents.
+TEST_F(UndoFrameStateTest, AnInTextFrameDeletionReplaysUnderTheWaitCursor)
+{
+    TCFrame* a = AddBox({100, 100, 200, 150}, 6, -1, true);
+    Settle();
+    Select({a});
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(FindDocumentFrame(doc.get(), a->m_id), nullptr);
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        WaitCursorWatch watch;
+        ASSERT_EQ(undo ? Undo().Undo(Op()) : Undo().Redo(Op()), 1);
+        EXPECT_GE(watch.ons, 1);
+        EXPECT_EQ(watch.ons, watch.offs);
+        EXPECT_EQ(watch.shown, Qt::WaitCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    // Called alone, so that no other replay around them takes the cursor in their place.
+    TCUndoAnchoredFrameRecord empty(&Undo());
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo alone" : "redo alone");
+        WaitCursorWatch watch;
+        EXPECT_EQ(undo ? Undo().UndoDeleteAnchoredFrame(Op(), &empty) : Undo().RedoDeleteAnchoredFrame(Op(), &empty), 0);
+        EXPECT_EQ(watch.ons, 1);
+        EXPECT_EQ(watch.offs, 1);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
