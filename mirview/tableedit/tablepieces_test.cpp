@@ -26,6 +26,7 @@
 #include "tableedit/tablesplit.h"
 #include "undo/undoframecopy.h"
 #include "undo/undoframedelete.h"
+#include "undo/undoframeinline.h"
 #include "undo/undotables.h"
 #include <set>
 
@@ -1003,4 +1004,57 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     EXPECT_EQ(moving->GetFrame(), tall->GetFrame()) << "back in the first piece" << Dump().toStdString();
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     ExpectCycle(start, ids);
+}
+
+// A tall floating table put in the text, where it is cut over pages: the step keeps its cells as
+// they floated, and undo makes it one table again, with those cells, at its floating place; redo
+// cuts it over the pages again.
+TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    ASSERT_GE(Chain(id).size(), 2u);
+    t = Tables().MergeTablePieces(t, nullptr);
+    ASSERT_TRUE(t);
+    TCFrame* frame = t->GetFrame();
+    frame->m_flags &= ~TCFrame::kFlagPlacementMask;
+    // Floating, it hangs from the first paragraph, on the page it stands on.
+    ASSERT_EQ(frame->SetAnchor(doc->GetFirstBodyLine(), 0), 1);
+    Relayout();
+    Relayout();
+    ASSERT_EQ(frame->GetPage(), frame->m_anchorLine->GetPage());
+    auto whole = [&] { return !GetNextTablePiece(doc.get(), t) && !GetPrevTablePiece(doc.get(), t); };
+    ASSERT_TRUE(whole()) << "floating, the table is not cut" << Dump().toStdString();
+    ASSERT_TRUE(Chain(id).empty()) << "floating tables stand outside the flow";
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+    const TRect floatingRect = frame->m_rect;
+    std::vector<TRect> floatingCells;
+    t->ForEachCell([&](TCTableCell* c) { floatingCells.push_back(c->GetFrame()->m_rect); });
+
+    ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), frame->m_anchorLine, frame->m_anchorIndex, 1), 1);
+    auto* record = dynamic_cast<TCUndoAnchorFrameRecord*>(Undo().GetUndoTop()->m_record.get());
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->m_tableGeometry) << "the room below the line is too small for the table";
+    EXPECT_EQ(int(record->m_tableGeometry->rows.size()), 40);
+    frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+    Relayout();
+    ASSERT_GE(Chain(id).size(), 2u) << "in the text the table is cut" << Dump().toStdString();
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(frame->GetPlacementMode(), 0);
+        EXPECT_TRUE(whole()) << Dump().toStdString();
+        EXPECT_EQ(frame->m_rect, floatingRect);
+        std::vector<TRect> cells;
+        t->ForEachCell([&](TCTableCell* c) { cells.push_back(c->GetFrame()->m_rect); });
+        EXPECT_TRUE(cells == floatingCells) << "the cells as they floated";
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_NE(frame->GetPlacementMode(), 0);
+        EXPECT_GE(Chain(id).size(), 2u) << Dump().toStdString();
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    }
 }
