@@ -1058,3 +1058,64 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     }
 }
+
+// A tall box at the head of a cell's first line that no longer fits its page: the cut sends the
+// row on to the next piece, and the box goes with its line to that piece's page, standing at its
+// line there. Undo of the box's deletion puts it back there. (The bytes after undo still differ
+// in the second page's record: not checked here.)
+TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    ASSERT_GE(Chain(id).size(), 2u);
+    TCTableCell* cell = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    TCLine* line = cell->GetFrame()->GetFirstLine();
+    auto* box = doc->NewFrame(TCFrame::kTextBox);
+    box->SetFrameRect({0, 0, 1200, 2400}, true);
+    box->m_flags |= 0x100;
+    doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    box->SetPage(cell->GetFrame()->GetPage(), 0);
+    box->EnsureLineList();
+    auto* inBox = new TCLine;
+    inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
+    inBox->SetLineFlag(6, 3);
+    box->GetLineList()->AddTail(inBox);
+    ASSERT_EQ(box->SetAnchor(line, 0), 1);
+    ReflowFrame(doc.get(), box);
+    Tables().QueueCellForFit(cell, 0);
+    Relayout();
+    TCFrame* holder = line->GetFrame();
+    ASSERT_TRUE(holder);
+    const int pieces = int(Chain(id).size());
+    ASSERT_NE(holder->GetPage(), Chain(id).front().table->GetFrame()->GetPage()) << Dump().toStdString();
+    EXPECT_EQ(box->GetPage(), holder->GetPage()) << Dump().toStdString();
+    EXPECT_GE(box->m_rect.top, holder->m_rect.top) << Dump().toStdString();
+    EXPECT_LE(box->m_rect.bottom, holder->m_rect.bottom) << Dump().toStdString();
+    EXPECT_GE(box->m_rect.left, holder->m_rect.left);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // A line of the row waits for the next layout; after it, the layout stands.
+    Relayout();
+    const formattest::Streams once = Save();
+    Relayout();
+    EXPECT_TRUE(Save() == once) << formattest::Differences(Save(), once).toStdString() << Dump().toStdString();
+    EXPECT_EQ(int(Chain(id).size()), pieces);
+
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+    Op()->GetSelection()->RemoveAll(false);
+    Op()->GetSelection()->AddTail(box);
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const TRect placed = box->m_rect;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(box->GetPage(), line->GetFrame()->GetPage()) << Dump().toStdString();
+        EXPECT_EQ(box->m_rect, placed);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    }
+}
