@@ -1,6 +1,7 @@
 #include "editing/noteareas.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
@@ -565,6 +566,70 @@ TCFrame* PassOn(CZelDoc* doc, TCFrame* body, TCLine* line, int a, std::unique_pt
     return touched;
 }
 
+// True when the area stands before the body frame along the text chain: on an earlier page, or in
+// front of it on the same page.
+bool AreaBeforeBody(TCFrame* area, TCFrame* body)
+{
+    TCPage* ap = area ? area->GetPage() : nullptr;
+    TCPage* bp = body->GetPage();
+    if (!ap || !bp)
+        return false;
+    if (ap != bp)
+        return ap->m_pageNumber < bp->m_pageNumber;
+    TCFrame* owner = BodyOfNoteArea(area);
+    if (!owner || owner == body || owner->GetOwnerList() != body->GetOwnerList())
+        return false;
+    for (TCFrame* f = body->GetOwnerList()->GetPrev(body); f; f = body->GetOwnerList()->GetPrev(f))
+        if (f == owner)
+            return true;
+    return false;
+}
+
+// The line's first note may still wait in an area further back along the chain: its reference
+// came onto this frame together with the lines before it (an undo, a deletion put back) rather
+// than over the frame's end, so nothing carried the text along. Its text and every note text after
+// it up to this frame's area come to the front of that area (made when missing); the area it
+// waited in keeps what stays, fitted to it, or goes when nothing does. The area, or null when
+// nothing waited.
+TCFrame* PullWaitingNotes(CZelDoc* doc, TCFrame* body, int first)
+{
+    TCLine* text = first > 0 ? FindNoteText(doc, kNoteKindFootnote, first) : nullptr;
+    TCFrame* source = text ? text->GetFrame() : nullptr;
+    if (!source || source->m_type != TCFrame::kFootnoteArea || !AreaBeforeBody(source, body))
+        return nullptr;
+    std::unique_ptr<TCLineList> moved = CutFrom(text);
+    std::vector<TCFrame*> emptied;
+    for (TCFrame* f = GetNextLinkedFrame(source); f && f->m_type == TCFrame::kFootnoteArea && AreaBeforeBody(f, body);
+         f = GetNextLinkedFrame(f)) {
+        if (TCLineList* lines = f->GetLineList())
+            moved->AppendList(lines);
+        emptied.push_back(f);
+    }
+    TCFrame* area = EnsureArea(doc, body);
+    if (!area) {
+        // Nowhere to go: the texts stay where they waited.
+        if (TCLineList* own = source->EnsureLineList())
+            own->AppendList(moved.get());
+        return nullptr;
+    }
+    for (TCLine* l = moved->GetFirst(); l; l = moved->GetNext(l))
+        MarkLineRelayout(l);
+    PutInFront(area, moved.get());
+    for (TCFrame* f : emptied)
+        if (!f->GetFirstLine())
+            RemoveFootnoteArea(doc, f);
+    if (TCLine* last = source->GetLastLine(); last && last->GetY() != -1) {
+        const TRect before = source->m_rect;
+        SetNearD(source, FarD(source) - GetLineBottom(doc, source, last));
+        if (!(source->m_rect == before))
+            RepaintArea(doc, source, before);
+        Rebuild(source->GetPage());
+    } else if (!last) {
+        RemoveFootnoteArea(doc, source);
+    }
+    return area;
+}
+
 } // namespace
 
 int PlaceLineFootnotes(CZelDoc* doc, TCFrame* body, TCLine* line, int first, int last, int32_t y)
@@ -584,7 +649,9 @@ int PlaceLineFootnotes(CZelDoc* doc, TCFrame* body, TCLine* line, int first, int
         return 0;
     const int32_t edge = yd + FootnoteGap(doc);
 
-    TCFrame* area = NoteAreaOf(body);
+    TCFrame* area = PullWaitingNotes(doc, body, first > 0 ? first : a);
+    if (!area)
+        area = NoteAreaOf(body);
     if (!area) {
         TRect r;
         GetFootnoteAreaRect(doc, body, r, true);

@@ -2,6 +2,7 @@
 // laid out, the texts following their references through deletion and undo.
 #include <gtest/gtest.h>
 
+#include "editing/charedit.h"
 #include "editing/notes_testdoc.h"
 #include "editing/noteconvert.h"
 #include "docfile/olefile_testing.h"
@@ -511,4 +512,42 @@ TEST_F(NotesDocTest, AReferenceComingBackBringsItsNote)
     EXPECT_EQ(NoteLinePages(1), std::vector<int>{1});
     EXPECT_EQ(NoteText(kNoteKindFootnote, 1), QStringLiteral("back"));
     EXPECT_EQ(Page(2)->GetFootnoteFrame(), nullptr) << "no empty area stays behind on page 2";
+}
+
+// A note's text left behind in the area of the page before its reference (the reference's line
+// reached its page together with the text before it, not over the foot of the page) is fetched
+// when that line is laid out: it stands where a fresh layout puts it, and the page before keeps
+// only its own note.
+TEST_F(NotesDocTest, ANoteLeftOnThePageBeforeItsReferenceIsFetchedByTheReferenceLine)
+{
+    ASSERT_NE(Footnote(2, 1), 0);
+    Type(QStringLiteral("own"));
+    const int onTwo = FirstParagraphOn(2) + 3;
+    ASSERT_NE(Footnote(onTwo, 1), 0);
+    Type(QStringLiteral("fetched"));
+    TCFrame* area = Page(2)->GetFootnoteFrame();
+    ASSERT_NE(area, nullptr);
+    const TRect placed = area->m_rect;
+    const int32_t top = FindNoteText(doc.get(), kNoteKindFootnote, 2)->GetY();
+    // The text waits, not laid out, behind page 1's note; page 2 has no area.
+    TCLine* text = FindNoteText(doc.get(), kNoteKindFootnote, 2);
+    text->GetOwner()->RemoveLine(text);
+    text->SetY(-1);
+    Page(1)->GetFootnoteFrame()->GetLineList()->AddTail(text);
+    RemoveFootnoteArea(doc.get(), area);
+    ASSERT_EQ(NoteLinePages(2), std::vector<int>{1});
+
+    TCLine* ref = Paragraph(onTwo);
+    MarkLineRelayout(ref);
+    ComposeFromLine(doc.get(), ref, ref, 0, 0, nullptr, 0);
+    Settle();
+    EXPECT_EQ(NoteLinePages(2), std::vector<int>{2}) << Dump().toStdString();
+    EXPECT_EQ(NoteText(kNoteKindFootnote, 2), QStringLiteral("fetched"));
+    ASSERT_NE(Page(2)->GetFootnoteFrame(), nullptr);
+    EXPECT_EQ(Page(2)->GetFootnoteFrame()->m_rect, placed);
+    EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2)->GetY(), top);
+    EXPECT_EQ(NoteLinePages(1), std::vector<int>{1});
+    TCFrame* first = Page(1)->GetFootnoteFrame();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetLastLine(), FindNoteText(doc.get(), kNoteKindFootnote, 1));
 }

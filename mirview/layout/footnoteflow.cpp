@@ -25,6 +25,16 @@ TCLine* FindNoteText(CZelDoc* doc, int note)
     return ModelHooks().findNoteText ? ModelHooks().findNoteText(doc, note) : nullptr;
 }
 
+// A body frame of the page that names the area as its own drops the name before the area goes,
+// so that no later frame that happens to get the id is taken for its area.
+void UnlinkArea(TCPage* page, const TCFrame* area)
+{
+    TCFrameList& body = page->GetBodyFrames();
+    for (TCFrame* f = body.GetFirst(); f; f = body.GetNext(f))
+        if (area->m_id > 0 && f->m_ownerFrameId == area->m_id)
+            f->m_ownerFrameId = 0;
+}
+
 // The footnote area that serves a body column: its owner field holds the column's id.
 TCFrame* FootnoteAreaOf(TCPage* page, const TCFrame* column)
 {
@@ -133,6 +143,7 @@ int MoveFootnoteTextToNextPage(CZelDoc* doc, TCPage* page, int note)
             if (f->m_type == TCFrame::kFootnoteArea) {
                 if (TCLineList* lines = f->GetLineList())
                     PrependLineList(targetLines, lines);
+                UnlinkArea(page, f);
                 sourceList.DeleteFrame(f);
             }
             f = prev;
@@ -141,6 +152,7 @@ int MoveFootnoteTextToNextPage(CZelDoc* doc, TCPage* page, int note)
     const TRect oldRect = source->m_rect;
     MoveLinesToFrame(noteLine, area, 0);
     if (!source->GetFirstLine()) {
+        UnlinkArea(page, source);
         if (source->GetOwnerList() == &sourceList)
             sourceList.DeleteFrame(source);
     } else {

@@ -106,7 +106,7 @@ TEST(FootnoteFlow, NoteTextMovesToTheNextPageWithTheAreasAfterIt)
     NotesDoc d;
     TCFrame* column = d.Body(1);
     FlowDoc::AddLine(column, "a")->GetNodes()->InsertAt(0, FootnoteRef(1));
-    d.AddNoteArea(d.Page(1), column, {1});
+    column->m_ownerFrameId = d.AddNoteArea(d.Page(1), column, {1})->m_id;
     auto* other = new TCFrame; // a second column's area after it on the page
     other->m_type = TCFrame::kFootnoteArea;
     other->m_ownerFrameId = 12345;
@@ -131,6 +131,7 @@ TEST(FootnoteFlow, NoteTextMovesToTheNextPageWithTheAreasAfterIt)
     EXPECT_EQ(target->m_ownerFrameId, d.Body(2)->m_id);
     EXPECT_EQ(NotesDoc::Lines(target), "n1 n2");
     EXPECT_EQ(d.Page(1)->GetFootnoteFrame(), nullptr); // both emptied areas are gone
+    EXPECT_EQ(column->m_ownerFrameId, 0) << "the column names no area that is gone";
     EXPECT_EQ(rebuilt, (std::vector<TCPage*>{d.Page(1), d.Page(2)}));
     EXPECT_EQ(view.Count(1), 1);
     EXPECT_FALSE(view.rects.empty());

@@ -370,6 +370,11 @@ void ComposeFromLine(CZelDoc* doc, TCLine* line, TCLine* end, int cellMode, int 
                     S().reflowCellText(doc, lastFrame, lastFrame->GetFirstLine(), last, cellMode, flags, view, spare);
             }
         }
+        // The layout may have cut the table anew, and the piece the text stood in may be gone
+        // with it: the text's own frame now is the one to go on with.
+        frame = cellLine->GetFrame();
+        if (!frame)
+            return;
         if (S().invalidateCellPieces)
             S().invalidateCellPieces(doc, frame);
     }

@@ -24,6 +24,9 @@
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
+#include "undo/undoframecopy.h"
+#include "undo/undoframedelete.h"
+#include "undo/undoframeinline.h"
 #include "undo/undotables.h"
 #include <set>
 
@@ -934,3 +937,185 @@ TEST_F(TableUndo, EveryTablesCellsAreFoundByIdAndPositionsInThemResolve)
 }
 
 } // namespace
+
+// A tall box in the text at the end of a cut cell's first piece sends its line on to the second
+// piece, where it opens the piece. Deleting the box (one step) leaves the line short: the piece
+// it opens gives it back to the first piece, where it fits again. Undo gives the saved bytes back
+// and redo those of the deletion.
+TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    ASSERT_GE(Chain(id).size(), 2u);
+    TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    {
+        TCLine* l = tall->GetFrame()->GetFirstLine();
+        const uint16_t attr = l->GetCharNode(0)->attr;
+        l->GetNodes()->RemoveAll();
+        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
+        ReflowFrame(doc.get(), tall->GetFrame());
+        Tables().QueueCellForFit(tall, 0);
+        Relayout();
+        Tables().MergeTablePieces(t, nullptr);
+        Tables().SelectTable(t);
+        Tables().BuildGrid(1);
+        Relayout();
+    }
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
+    TCLine* moving = tall->GetFrame()->GetLastLine();
+    TCPage* page = Chain(id).front().table->GetFrame()->GetPage();
+    auto* box = doc->NewFrame(TCFrame::kTextBox);
+    box->SetFrameRect({0, 0, 1200, 2400}, true);
+    box->m_flags |= 0x100;
+    doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    box->SetPage(page, 0);
+    box->EnsureLineList();
+    auto* inBox = new TCLine;
+    inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
+    inBox->SetLineFlag(6, 3);
+    box->GetLineList()->AddTail(inBox);
+    ASSERT_EQ(box->SetAnchor(moving, 0), 1);
+    ReflowFrame(doc.get(), box);
+    Tables().QueueCellForFit(tall, 0);
+    Relayout();
+    // Joined and cut again: the layout the text alone gives (laid out twice, so that the box
+    // stands where its cell ended up after the cut).
+    Tables().MergeTablePieces(t, nullptr);
+    Tables().SelectTable(t);
+    Tables().BuildGrid(1);
+    Relayout();
+    Relayout();
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    ASSERT_NE(moving->GetFrame(), tall->GetFrame()) << "the line no longer fits the first piece" << Dump().toStdString();
+    TCTableCell* second = TCTableCell::GetNextPiece(doc.get(), tall);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->GetFrame()->GetFirstLine(), moving) << Dump().toStdString();
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+    const formattest::Streams start = Save();
+    const int32_t ids = doc->m_nextFrameId;
+
+    Op()->GetSelection()->RemoveAll(false);
+    Op()->GetSelection()->AddTail(box);
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    EXPECT_EQ(moving->GetFrame(), tall->GetFrame()) << "back in the first piece" << Dump().toStdString();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    ExpectCycle(start, ids);
+}
+
+// A tall floating table put in the text, where it is cut over pages: the step keeps its cells as
+// they floated, and undo makes it one table again, with those cells, at its floating place; redo
+// cuts it over the pages again.
+TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    ASSERT_GE(Chain(id).size(), 2u);
+    t = Tables().MergeTablePieces(t, nullptr);
+    ASSERT_TRUE(t);
+    TCFrame* frame = t->GetFrame();
+    frame->m_flags &= ~TCFrame::kFlagPlacementMask;
+    // Floating, it hangs from the first paragraph, on the page it stands on.
+    ASSERT_EQ(frame->SetAnchor(doc->GetFirstBodyLine(), 0), 1);
+    Relayout();
+    Relayout();
+    ASSERT_EQ(frame->GetPage(), frame->m_anchorLine->GetPage());
+    auto whole = [&] { return !GetNextTablePiece(doc.get(), t) && !GetPrevTablePiece(doc.get(), t); };
+    ASSERT_TRUE(whole()) << "floating, the table is not cut" << Dump().toStdString();
+    ASSERT_TRUE(Chain(id).empty()) << "floating tables stand outside the flow";
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+    const TRect floatingRect = frame->m_rect;
+    std::vector<TRect> floatingCells;
+    t->ForEachCell([&](TCTableCell* c) { floatingCells.push_back(c->GetFrame()->m_rect); });
+
+    ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), frame->m_anchorLine, frame->m_anchorIndex, 1), 1);
+    auto* record = dynamic_cast<TCUndoAnchorFrameRecord*>(Undo().GetUndoTop()->m_record.get());
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->m_tableGeometry) << "the room below the line is too small for the table";
+    EXPECT_EQ(int(record->m_tableGeometry->rows.size()), 40);
+    frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+    Relayout();
+    ASSERT_GE(Chain(id).size(), 2u) << "in the text the table is cut" << Dump().toStdString();
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(frame->GetPlacementMode(), 0);
+        EXPECT_TRUE(whole()) << Dump().toStdString();
+        EXPECT_EQ(frame->m_rect, floatingRect);
+        std::vector<TRect> cells;
+        t->ForEachCell([&](TCTableCell* c) { cells.push_back(c->GetFrame()->m_rect); });
+        EXPECT_TRUE(cells == floatingCells) << "the cells as they floated";
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_NE(frame->GetPlacementMode(), 0);
+        EXPECT_GE(Chain(id).size(), 2u) << Dump().toStdString();
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    }
+}
+
+// A tall box at the head of a cell's first line that no longer fits its page: the cut sends the
+// row on to the next piece, and the box goes with its line to that piece's page, standing at its
+// line there. Undo of the box's deletion puts it back there. (The bytes after undo still differ
+// in the second page's record: not checked here.)
+TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    ASSERT_GE(Chain(id).size(), 2u);
+    TCTableCell* cell = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    TCLine* line = cell->GetFrame()->GetFirstLine();
+    auto* box = doc->NewFrame(TCFrame::kTextBox);
+    box->SetFrameRect({0, 0, 1200, 2400}, true);
+    box->m_flags |= 0x100;
+    doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+    box->SetPage(cell->GetFrame()->GetPage(), 0);
+    box->EnsureLineList();
+    auto* inBox = new TCLine;
+    inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
+    inBox->SetLineFlag(6, 3);
+    box->GetLineList()->AddTail(inBox);
+    ASSERT_EQ(box->SetAnchor(line, 0), 1);
+    ReflowFrame(doc.get(), box);
+    Tables().QueueCellForFit(cell, 0);
+    Relayout();
+    TCFrame* holder = line->GetFrame();
+    ASSERT_TRUE(holder);
+    const int pieces = int(Chain(id).size());
+    ASSERT_NE(holder->GetPage(), Chain(id).front().table->GetFrame()->GetPage()) << Dump().toStdString();
+    EXPECT_EQ(box->GetPage(), holder->GetPage()) << Dump().toStdString();
+    EXPECT_GE(box->m_rect.top, holder->m_rect.top) << Dump().toStdString();
+    EXPECT_LE(box->m_rect.bottom, holder->m_rect.bottom) << Dump().toStdString();
+    EXPECT_GE(box->m_rect.left, holder->m_rect.left);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // A line of the row waits for the next layout; after it, the layout stands.
+    Relayout();
+    const formattest::Streams once = Save();
+    Relayout();
+    EXPECT_TRUE(Save() == once) << formattest::Differences(Save(), once).toStdString() << Dump().toStdString();
+    EXPECT_EQ(int(Chain(id).size()), pieces);
+
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+    Op()->GetSelection()->RemoveAll(false);
+    Op()->GetSelection()->AddTail(box);
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const TRect placed = box->m_rect;
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(box->GetPage(), line->GetFrame()->GetPage()) << Dump().toStdString();
+        EXPECT_EQ(box->m_rect, placed);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    }
+}

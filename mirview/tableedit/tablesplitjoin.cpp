@@ -541,14 +541,27 @@ void FollowNestedTables(CZelDoc* doc, CTable* table)
         TCFrame* f = c->GetFrame();
         TCLineList* lines = f ? f->GetLineList() : nullptr;
         std::vector<CTable*> nested;
+        bool inText = false;
         for (TCLine* l = lines ? lines->GetFirst() : nullptr; l; l = lines->GetNext(l))
             for (int i = 0; i < l->GetCharCount(); ++i)
                 if (CTable* t = FlowTableAt(doc, l, i)) {
                     nested.push_back(t);
                     // Composed for certain: the line places its tables again.
                     l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
+                } else if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n && n->IsObject()) {
+                    // Boxes laid out as characters stand where their lines put them, too; the
+                    // text of a cut cell is left to the cut, which lays it out itself.
+                    if (c->GetPieceState() != TCTableCell::kWhole)
+                        continue;
+                    TCFrame* object = doc->FindFrameById(int32_t(n->value), l);
+                    if (!object || object->GetPlacementMode() == 0)
+                        continue;
+                    inText = true;
+                    // The cut moves cells onto the next page without their frames.
+                    if (f->GetPage() && object->GetPage() != f->GetPage())
+                        object->SetPage(f->GetPage(), 7);
                 }
-        if (nested.empty())
+        if (nested.empty() && !inText)
             return;
         RecomposeFrameLines(doc, f);
         for (CTable* t : nested)

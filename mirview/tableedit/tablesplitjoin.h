@@ -52,8 +52,9 @@ void RebalanceContinuedCell(CZelDoc* doc, TCLine* line);
 // cell's next piece comes back behind it (the layout flows it on again). 1 when lines moved.
 int JoinNextPieceText(CZelDoc* doc, TCLine* line);
 
-// Cells whose text holds tables in the text flow lay that text out again, so that those tables
-// follow their cells (page and place) after the cells moved.
+// Cells whose text holds tables in the text flow (or, in whole cells, boxes laid out as
+// characters) lay that text out again, so that those frames follow their cells (page and place)
+// after the cells moved.
 void FollowNestedTables(CZelDoc* doc, CTable* table);
 
 // Pieces of one nested table standing one after the other in the cell frame become one when the

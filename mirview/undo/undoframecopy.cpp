@@ -243,6 +243,7 @@ TCUndoRecord* TCUndoManager::CreateAnchoredFrameRecord(CZelDoc* doc, TCLine* lin
 
 int TCUndoManager::UndoDeleteAnchoredFrame(TCZelOp* op, TCUndoRecord* record)
 {
+    WaitCursor wait;
     auto* r = dynamic_cast<TCUndoAnchoredFrameRecord*>(record);
     if (!r || !KeySet(r->m_anchorKey) || !r->HoldsFrames())
         return 0;
@@ -257,6 +258,7 @@ int TCUndoManager::UndoDeleteAnchoredFrame(TCZelOp* op, TCUndoRecord* record)
 
 int TCUndoManager::RedoDeleteAnchoredFrame(TCZelOp* op, TCUndoRecord* record)
 {
+    WaitCursor wait;
     auto* r = dynamic_cast<TCUndoAnchoredFrameRecord*>(record);
     CZelDoc* doc = DocOf(op);
     if (!r || !doc || !KeySet(r->m_anchorKey) || !r->m_frames)

@@ -6,7 +6,6 @@
 #include "editing/charedit.h"
 #include "editing/editstate.h"
 #include "editing/notes.h"
-#include "layout/footnoteflow.h"
 #include "fields/bookmark.h"
 #include "layout/refnodes.h"
 #include "layout/textsnap.h"
@@ -94,34 +93,6 @@ void TakeReferences(CZelDoc* doc, TCSelectionSet* selection, TCUndoDeletedFrames
                 record->m_endnotes = std::move(endnotes);
         }
     }
-}
-
-// Footnote texts that wait on an earlier page than their reference go to the reference's page.
-// A deletion's undo puts lines with references back on later pages in one move, and the note
-// areas only take notes forward when a reference line overflows one at a time.
-void CarryNotesToTheirReferences(TCZelOp& op, CZelDoc* doc)
-{
-    TCTypesetInfo* info = doc->GetTypesetInfo();
-    if (!info)
-        return;
-    std::vector<TCPage*> touched;
-    for (int n = 1; n <= info->GetFootnote().m_noteCount; ++n) {
-        TCLine* ref = nullptr;
-        int index = 0;
-        if (!FindNotePosition(op, kNoteKindFootnote, n, &ref, &index, nullptr) || !ref || !ref->GetPage())
-            continue;
-        TCPage* refPage = ref->GetPage();
-        for (int guard = 0; guard < 16; ++guard) {
-            TCLine* text = FindNoteText(doc, kNoteKindFootnote, n);
-            TCPage* textPage = text && text->GetFrame() ? text->GetFrame()->GetPage() : nullptr;
-            if (!textPage || textPage->m_pageNumber >= refPage->m_pageNumber ||
-                !MoveFootnoteTextToNextPage(doc, textPage, n))
-                break;
-            touched.push_back(refPage);
-        }
-    }
-    for (TCPage* page : touched)
-        ReflowPageText(doc, page);
 }
 
 // Selects the frames of the entries still in the document; false when none is.
@@ -229,8 +200,14 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
     CZelDoc* doc = DocOf(op);
     if (!doc || !op->GetSelection() || !m_frames || !m_manager)
         return 0;
-    if (!m_manager->RedoInsertFrames(op, m_frames.get()))
+    // Everything goes back before any line is composed: the frames' text counts its note
+    // references from the texts put back, and placing notes by the old numbers would take other
+    // notes' texts along.
+    std::vector<TCFrame*> back;
+    if (!PutInsertedFramesBack(op, *m_manager, m_frames.get(), back)) {
+        ComposeAroundReturnedFrames(op, back);
         return 0;
+    }
     // Floating frames come back anchored where they were, not where their corner now points.
     std::vector<TCAnchorMove> anchors;
     for (int i = 0; i < m_frames->m_entries->GetCount(); ++i) {
@@ -262,14 +239,15 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
         UndoServices().restoreNoteTexts(doc, at, m_footnotes.get(), m_endnotes.get());
         if (UndoServices().renumberNoteRefs)
             UndoServices().renumberNoteRefs(doc);
-        // The renumbering touched the references in the frames' own text: their lines are laid
-        // out again, as the deletion found them.
-        for (TCFrame* f : selection->GetFrames())
-            if (f->IsTextBearing() && f->GetLineList())
-                ReflowFrame(doc, f);
     }
     m_footnotes.reset();
     m_endnotes.reset();
+    // The frames' own text first (the renumbering touched its references), then the lines
+    // around them.
+    for (TCFrame* f : selection->GetFrames())
+        if (f->IsTextBearing() && f->GetLineList() && notesCame)
+            ReflowFrame(doc, f);
+    ComposeAroundReturnedFrames(op, back);
     Repaint(doc, page, selection->HasWrapSideSet());
     // The notes back among the others are laid out again from the first renumbered one.
     if (TCCaret* caret = CaretOf(op); caret && notesCame) {
@@ -280,8 +258,6 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
         if (caret->m_pendingNote || caret->m_pendingEndnote)
             caret->FlushPendingLayout();
     }
-    if (notesCame)
-        CarryNotesToTheirReferences(*op, doc);
     return 1;
 }
 

@@ -38,6 +38,7 @@
 #include "pictures/imgobj.h"
 #include "table/table_testing.h"
 #include "tableedit/tablechain.h"
+#include "undo/undo_testdoc.h"
 #include "undo/undoframedelete.h"
 #include "undo/undomanager.h"
 #include "view/zelview.h"
@@ -133,6 +134,22 @@ protected:
         }
         return out;
     }
+    // The saved streams once every page was drawn, as the view shows them: drawing clears the
+    // mark the layout leaves on each line it composed since, so that two states compare by what
+    // they hold rather than by which lines were composed last.
+    undotest::Streams DrawnStreams()
+    {
+        Settle();
+        TCDrawContext ctx;
+        ctx.doc = doc;
+        ctx.options.SetOutputDefaults();
+        ctx.dpiX = ctx.dpiY = 30;
+        for (int n = 1; n <= doc->GetBodyPages()->GetSize(); ++n) {
+            TCPage* p = Page(n);
+            fw::gditest::Render(260, 360, [&](fw::DC& dc) { p->Draw(&dc, &ctx, true, true); }, 30);
+        }
+        return undotest::SaveStreams(*doc, m_dir.filePath(QStringLiteral("s.mrt")));
+    }
     // A note's text without its mark and paragraph ends.
     QString NoteText(int number) const
     {
@@ -176,7 +193,8 @@ protected:
 
 // A text box on page 1 whose text holds a picture anchored in it, a bookmark and the second of
 // three footnotes: Delete takes all of them and the third note becomes the second (printed so);
-// one Undo brings box, picture, bookmark and note back with the old numbers; Redo deletes again.
+// one Undo brings box, picture, bookmark and note back with the old numbers and the saved bytes
+// of the start; Redo deletes again with the bytes of the deletion, three times over.
 TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndoBringsThemBack)
 {
     ASSERT_TRUE(Footnote(Paragraph(2), 1, QStringLiteral("aanote")));
@@ -239,9 +257,11 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     const std::optional<QString> printedBefore = Printed(pageOfLast);
     Undo().Clear();
     const QString layoutBefore = Layout();
+    const undotest::Streams s0 = DrawnStreams();
 
     SelectOnly(box);
     PressDelete();
+    const undotest::Streams s1 = DrawnStreams();
     EXPECT_EQ(FindDocumentFrame(doc, boxId), nullptr);
     EXPECT_EQ(FindDocumentFrame(doc, pictureId), nullptr);
     EXPECT_EQ(doc->GetTypesetInfo()->GetBookmarks().FindById(markId), nullptr);
@@ -264,9 +284,11 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     EXPECT_EQ(NoteText(2), QStringLiteral("bxnote"));
     EXPECT_EQ(NoteText(3), QStringLiteral("ccnote"));
     EXPECT_EQ(picture->m_anchorLine ? picture->m_anchorLine->GetFrame() : nullptr, FindDocumentFrame(doc, boxId));
-    // Every line and note where it was: the third note's text follows its reference to page 3
-    // rather than waiting in the area the deletion made on page 2.
+    // Every line and note where it was, the third note's text in its own page's area with its
+    // old id, and the saved bytes those of the start.
     EXPECT_EQ(Layout().toStdString(), layoutBefore.toStdString());
+    const undotest::Streams undone = DrawnStreams();
+    EXPECT_TRUE(undone == s0) << undotest::Differences(s0, undone).toStdString();
     if (printedBefore) {
         const std::optional<QString> printedUndone = Printed(pageOfLast);
         ASSERT_TRUE(printedUndone);
@@ -277,6 +299,17 @@ TEST_F(DeleteFramesInView, DeleteTakesTheBoxWithItsPictureBookmarkAndNoteAndUndo
     EXPECT_EQ(FindDocumentFrame(doc, boxId), nullptr);
     EXPECT_EQ(Footnotes().m_noteCount, 2);
     EXPECT_EQ(NoteText(2), QStringLiteral("ccnote"));
+    const undotest::Streams redone = DrawnStreams();
+    EXPECT_TRUE(redone == s1) << undotest::Differences(s1, redone).toStdString();
+    for (int cycle = 2; cycle <= 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(view->OnCommand(undo::kEditUndo));
+        const undotest::Streams again = DrawnStreams();
+        EXPECT_TRUE(again == s0) << undotest::Differences(s0, again).toStdString();
+        ASSERT_TRUE(view->OnCommand(undo::kEditRedo));
+        const undotest::Streams deleted = DrawnStreams();
+        EXPECT_TRUE(deleted == s1) << undotest::Differences(s1, deleted).toStdString();
+    }
 }
 
 // The Delete key on a frame selection deletes as the view's Delete command does, whether the

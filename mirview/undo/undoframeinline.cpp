@@ -3,11 +3,14 @@
 #include "caret/caret.h"
 #include "caret/selectionset.h"
 #include "editing/frameoffset.h"
+#include "layout/invalidate.h"
 #include "layout/navigation.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/page.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tablemanager.h"
+#include "table/table.h"
 #include "undo/undo_p.h"
 #include "undo/undoframeedits.h"
 #include "undo/undomanager.h"
@@ -45,6 +48,50 @@ bool MoveAnchor(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, TCPositio
     return true;
 }
 
+// The cells of a floating table about to go into the text, when the room below the line cannot
+// hold it and it will be cut over pieces there; null otherwise.
+std::unique_ptr<TCUndoTableGeometry> GeometryOfTableToBeCut(CZelDoc* doc, TCFrame* frame, TCLine* line)
+{
+    TCTableManager* tables = doc->GetTableManager();
+    auto* table = frame->m_type == TCFrame::kTable ? dynamic_cast<CTable*>(frame->GetContent()) : nullptr;
+    TCFrame* holder = line->GetFrame();
+    if (!table || !tables || !holder || !UndoServices().captureTableGeometry)
+        return nullptr;
+    const int32_t room = holder->m_rect.bottom - holder->m_insets.bottom - (line->GetY() + line->GetDescent());
+    if (room >= frame->m_rect.Height())
+        return nullptr;
+    CTable* previous = tables->m_currentTable;
+    tables->SelectTable(table);
+    std::unique_ptr<TCUndoTableGeometry> geometry = UndoServices().captureTableGeometry(*tables);
+    if (previous)
+        tables->SelectTable(previous);
+    return geometry;
+}
+
+// A table leaving the text: its pieces become one table again and, with a snapshot, its cells go
+// back to where they were while it floated, fitted once from a fit queue of their own.
+void JoinTableAsItFloated(CZelDoc* doc, TCFrame* frame, const TCUndoTableGeometry* geometry)
+{
+    TCTableManager* tables = doc->GetTableManager();
+    auto* table = dynamic_cast<CTable*>(frame->GetContent());
+    if (!tables || !table)
+        return;
+    if (GetNextTablePiece(doc, table) || GetPrevTablePiece(doc, table))
+        tables->MergeTablePieces(GetFirstTablePiece(doc, table), nullptr);
+    table = dynamic_cast<CTable*>(frame->GetContent());
+    if (!table || !geometry || !UndoServices().restoreTableGeometry)
+        return;
+    CTable* previous = tables->m_currentTable;
+    std::vector<TCTableCell*> aside;
+    aside.swap(tables->m_fitQueue);
+    tables->SelectTable(table);
+    UndoServices().restoreTableGeometry(*tables, *geometry);
+    tables->FitQueuedCells(0, 1);
+    tables->m_fitQueue.insert(tables->m_fitQueue.end(), aside.begin(), aside.end());
+    if (previous && previous != table)
+        tables->SelectTable(previous);
+}
+
 } // namespace
 
 int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int mode)
@@ -68,12 +115,15 @@ int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int 
         r->m_nodeKind = node->kind;
         r->m_nodeFlags = node->flags;
     }
+    if (mode)
+        r->m_tableGeometry = GeometryOfTableToBeCut(doc, frame, line);
     std::unique_ptr<TCUndoRecord> pushed = std::move(r);
     return PushAction(undo::kAnchorFrame, pushed) ? 1 : 0;
 }
 
 int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
 {
+    WaitCursor wait;
     auto* r = dynamic_cast<TCUndoAnchorFrameRecord*>(record);
     CZelDoc* doc = nullptr;
     TCSelectionSet* selection = nullptr;
@@ -102,15 +152,22 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
     if (r->m_mode == 1) {
         // Floating again, at the rectangle it had on its page.
         r->m_mode = 0;
+        if (frame->m_type == TCFrame::kTable)
+            JoinTableAsItFloated(doc, frame, r->m_tableGeometry.get());
         frame->m_flags &= ~TCFrame::kFlagPlacementMask;
         Compose(doc, Prev(line) ? Prev(line) : line, line);
-        TCPage* page = GetBodyPage(doc, r->m_pageNumber);
-        if (!page || page != line->GetPage())
-            page = line->GetPage();
-        if (page) {
+        // On the page it had, the frame goes back to its rectangle there; its line may since
+        // have moved to another page, where it stands at the line's corner instead.
+        if (TCPage* page = line->GetPage()) {
             if (frame->GetPage() != page)
                 frame->SetPage(page, 0);
-            MoveFrameToPage(doc, page, frame, r->m_rect.left - frame->m_rect.left, r->m_rect.top - frame->m_rect.top, true);
+            int32_t left = r->m_rect.left, top = r->m_rect.top;
+            TRect lineRect;
+            if (page->m_pageNumber != r->m_pageNumber && GetLineTextRect(doc, line->GetFrame(), line, lineRect)) {
+                left = lineRect.left;
+                top = lineRect.top;
+            }
+            MoveFrameToPage(doc, page, frame, left - frame->m_rect.left, top - frame->m_rect.top, true);
         }
         caret->m_mode = TCCaret::kNone;
         Select(selection, frame);

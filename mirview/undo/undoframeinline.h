@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "editing/charnode.h"
 #include "model/modeltypes.h"
 #include "undo/undorecord.h"
+#include "undo/undotablegeometry.h"
 
 namespace undo {
 constexpr uint32_t kAnchorFrame = 8362;
@@ -31,4 +33,6 @@ public:
     // The anchor node's kind and flag bytes while the frame stood in the text (0, 0 when it floated).
     uint8_t m_nodeKind = 0;
     uint8_t m_nodeFlags = 0;
+    // A table put in the text where it had to be cut over pieces: its cells as they floated.
+    std::unique_ptr<TCUndoTableGeometry> m_tableGeometry;
 };

@@ -2,7 +2,9 @@
 
 #include "caret/selectionset.h"
 #include "editing/viewinterface.h"
+#include "editing/zelop.h"
 #include "layout/overflow.h"
+#include "layout/reflow.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "model/pagearray.h"
@@ -56,6 +58,32 @@ TCLine* ComposeStart(TCLine* line, int index)
         if (TCLine* further = Prev(before))
             return further;
     return before;
+}
+
+// The line opens a piece of a cell cut over pages.
+bool OpensCutCellPiece(TCLine* line)
+{
+    TCFrame* f = line ? line->GetFrame() : nullptr;
+    return f && f->m_type == TCFrame::kCellText && f->GetFirstLine() == line && FlowServices().cellContinuation
+        && FlowServices().cellContinuation(f) != 0;
+}
+
+// The text around an in-text frame's anchor that went. At the head of a cut cell's piece the
+// piece is laid out with its next piece's text behind it, so that a line made shorter can take
+// the room it left, and the pieces give text back where an earlier one has room again.
+void ComposeAfterAnchorLeft(CZelDoc* doc, TCLine* line, int index)
+{
+    if (!OpensCutCellPiece(line)) {
+        Compose(doc, ComposeStart(line, index), line);
+        return;
+    }
+    TCFrame* piece = line->GetFrame();
+    if (FlowServices().joinNextPieceText)
+        FlowServices().joinNextPieceText(doc, line);
+    InvalidateFrameArea(doc, piece);
+    Compose(doc, ComposeStart(line, index), piece->GetLastLine());
+    if (UndoServices().joinCellPieces)
+        UndoServices().joinCellPieces(doc, line);
 }
 
 } // namespace
@@ -223,7 +251,7 @@ int TCUndoManager::UndoInsertFrames(TCZelOp* op, TCUndoRecord* base)
             owner->RemoveFrame(frame);
         e->m_frame = frame;
         if (anchored && anchorLine) {
-            Compose(doc, ComposeStart(anchorLine, anchorIndex), anchorLine);
+            ComposeAfterAnchorLeft(doc, anchorLine, anchorIndex);
         } else if (anchorLine) {
             // The text that flowed around the frame takes its room back.
             Compose(doc, anchorLine, anchorLine);
@@ -243,17 +271,17 @@ int TCUndoManager::UndoInsertFrames(TCZelOp* op, TCUndoRecord* base)
     return 1;
 }
 
-int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
+bool PutInsertedFramesBack(TCZelOp* op, TCUndoManager& manager, TCUndoInsertedFramesRecord* r, std::vector<TCFrame*>& back)
 {
-    auto* r = dynamic_cast<TCUndoInsertedFramesRecord*>(base);
     CZelDoc* doc = DocOf(op);
-    if (!r || !doc)
-        return 0;
+    if (!r || !doc || !r->m_entries)
+        return false;
     EnterArrowMode(*op);
     TCSelectionSet* selection = op->GetSelection();
     TCCaret* caret = CaretOf(op);
     bool timed = false;
-    for (int i = 0; i < r->m_entries->GetCount(); ++i) {
+    bool ok = true;
+    for (int i = 0; i < r->m_entries->GetCount() && ok; ++i) {
         TCUndoFrameAnchorEntry* e = r->m_entries->GetAt(i);
         TCFrame* frame = e->m_frame;
         if (!frame)
@@ -261,12 +289,23 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
         TCLine* line = nullptr;
         int index = 0;
         // Checked before anything moves, so that a failure leaves the frame with the record.
-        if (e->m_anchorMode != 0 && !Resolve(doc, e->m_anchorKey, line, index))
-            return 0;
-        ReattachFrame(frame);
+        if (e->m_anchorMode != 0 && !Resolve(doc, e->m_anchorKey, line, index)) {
+            ok = false;
+            break;
+        }
+        manager.ReattachFrame(frame);
         timed = timed || IsTimedItem(frame);
         if (e->m_anchorMode != 0) {
             op->InsertFrameAnchor(line, index, frame, true, 1, TCFrame::kNoZOrder);
+            // Back in its place in the frame order, behind the frame that stood before it (frames
+            // a layout made meanwhile, such as new table pieces, stay after it).
+            if (TCFrameList* owner = frame->GetOwnerList()) {
+                TCFrame* before = e->m_previousFrameId ? owner->FindFrameById(e->m_previousFrameId) : nullptr;
+                if (before && before != frame && owner->GetNext(before) != frame) {
+                    owner->RemoveFrame(frame);
+                    owner->InsertAfter(before, frame);
+                }
+            }
             if (e->m_nodeSaved && index < NodeCount(line)) {
                 TCCharNode& node = (*line->GetNodes())[index];
                 node.kind = e->m_nodeKind;
@@ -276,7 +315,6 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
                 selection->AddTail(frame);
             if (caret)
                 caret->SetPosition(line, index, TCCaret::kObjects);
-            Compose(doc, line, line);
         } else {
             TCPageArray* pages = doc->GetBodyPages();
             if (pages && e->m_pageNumber == pages->GetSize() + 1) {
@@ -287,11 +325,10 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
             ReinsertFrameOnPage(doc, e->m_pageNumber, e->m_previousFrameId, frame, KeySet(e->m_anchorKey));
             if (!frame->GetOwnerList()) {
                 // The page is gone: the frame stays with the record (its image hidden again).
-                DetachFrame(frame);
-                return 0;
+                manager.DetachFrame(frame);
+                ok = false;
+                break;
             }
-            if (frame->m_anchorLine)
-                Compose(doc, frame->m_anchorLine, frame->m_anchorLine);
             if (selection && (frame->m_type < TCFrame::kFootnoteArea || frame->m_type > TCFrame::kFooter)
                 && !selection->FindNode(frame))
                 selection->AddTail(frame);
@@ -302,13 +339,42 @@ int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
             op->m_objectState = kConnectorToolState;
         }
         e->m_frame = nullptr;
+        back.push_back(frame);
     }
-    if (selection)
-        ReflowAroundSelectedFrames(doc, selection);
     if (timed && UndoServices().armRefreshTimer)
         UndoServices().armRefreshTimer(*op);
+    return ok;
+}
+
+void ComposeAroundReturnedFrames(TCZelOp* op, const std::vector<TCFrame*>& back)
+{
+    CZelDoc* doc = DocOf(op);
+    if (!doc)
+        return;
+    for (TCFrame* frame : back) {
+        TCLine* line = frame->m_anchorLine;
+        if (!line)
+            continue;
+        // At the head of a cut cell's piece the line alone is composed; the cell shows anew.
+        if (frame->GetPlacementMode() != 0 && OpensCutCellPiece(line))
+            InvalidateFrameArea(doc, line->GetFrame());
+        Compose(doc, line, line);
+    }
+    if (op->GetSelection())
+        ReflowAroundSelectedFrames(doc, op->GetSelection());
     doc->UpdateAllViews(nullptr);
-    return 1;
+}
+
+int TCUndoManager::RedoInsertFrames(TCZelOp* op, TCUndoRecord* base)
+{
+    auto* r = dynamic_cast<TCUndoInsertedFramesRecord*>(base);
+    if (!r || !DocOf(op))
+        return 0;
+    std::vector<TCFrame*> back;
+    const bool ok = PutInsertedFramesBack(op, *this, r, back);
+    // What did come back is laid out either way.
+    ComposeAroundReturnedFrames(op, back);
+    return ok ? 1 : 0;
 }
 
 int TCUndoManager::UndoTextAndFrames(TCZelOp* op, TCUndoRecord* base)

@@ -96,6 +96,14 @@ constexpr uint32_t kFramesInserted = 8493;
 constexpr uint32_t kTextAndFrames = 8523;
 } // namespace undo
 
+// The two halves of putting a record's held frames back (the redo of 8493), for replays that must
+// put more back before the layout sees the frames (note texts their references count on): the
+// frames go back into their lists and anchors and are selected, answered in order in `back`;
+// false when an anchor no longer resolves or a page is gone (that frame and the later ones stay
+// with the record). Then the anchor lines are composed and the text around the frames reflowed.
+bool PutInsertedFramesBack(TCZelOp* op, TCUndoManager& manager, TCUndoInsertedFramesRecord* r, std::vector<TCFrame*>& back);
+void ComposeAroundReturnedFrames(TCZelOp* op, const std::vector<TCFrame*>& back);
+
 // Records the insertion of one frame as an undo step (8493), in-text insertions with the caret
 // flag; clears the history when no record can be made. False when nothing was recorded.
 bool RecordInsertedFrameStep(TCZelOp& op, TCFrame& frame, bool inText);

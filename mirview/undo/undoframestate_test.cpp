@@ -8,6 +8,8 @@
 #include <functional>
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 
 #include "caret/selectionset.h"
@@ -34,6 +36,8 @@
 #include "fields/bookmark.h"
 #include "framework/profile_testing.h"
 #include "framework/ui/dialogrunner.h"
+#include "layout/invalidate.h"
+#include "layout/textwrap.h"
 #include "model/framelist.h"
 #include "model/page.h"
 #include "shapes/template.h"
@@ -644,3 +648,111 @@ TEST_F(UndoFrameStateTest, KeysCreatorsAndReplaysOfFramesThatWent)
 }
 
 } // namespace
+
+namespace {
+
+// The installed wait cursor, watched: how often it went on and off and the cursor shown while on.
+struct WaitCursorWatch {
+    WaitCursorWatch() : m_installed(TextWrapServices().waitCursor)
+    {
+        TextWrapServices().waitCursor = [this](bool on) {
+            m_installed(on);
+            if (on) {
+                ++ons;
+                shown = QGuiApplication::overrideCursor() ? QGuiApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+            } else {
+                ++offs;
+            }
+        };
+    }
+    ~WaitCursorWatch() { TextWrapServices().waitCursor = m_installed; }
+    std::function<void(bool)> m_installed;
+    int ons = 0, offs = 0;
+    Qt::CursorShape shown = Qt::ArrowCursor;
+};
+
+} // namespace
+
+// A box put in the text whose line then went on to page 2 (the text before it grew without a step
+// of its own) floats again there at its anchor line's corner, not at the place it had on page 1;
+// redo puts it back in the text. Each replay runs under the wait cursor, which is gone again
+// afterwards, also when the replay fails.
+TEST_F(UndoFrameStateTest, AFrameFloatingAgainOnAnotherPageStandsAtItsLineUnderTheWaitCursor)
+{
+    ASSERT_TRUE(TextWrapServices().waitCursor) << "installed at start-up";
+    TCFrame* a = AddBox({300, 300, 500, 420}, 7, -1);
+    Settle();
+    const TRect onPageOne = a->m_rect;
+    ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), a->m_anchorLine, a->m_anchorIndex, 1), 1);
+    a->m_flags = (a->m_flags & ~TCFrame::kFlagPlacementMask) | 0x100;
+    Relayout(Paragraph(7));
+    TCLine* grown = Paragraph(5);
+    QString filler;
+    for (int i = 0; i < 400; ++i)
+        filler += QStringLiteral("filler %1 ").arg(i);
+    grown->GetNodes()->InsertText(filler, grown->GetCharNode(0)->attr, 0);
+    Relayout(grown, Paragraph(12));
+    TCLine* line = a->m_anchorLine;
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->GetPage(), doc->GetBodyPages()->GetAt(1)) << "the anchor went on to page 2";
+
+    {
+        WaitCursorWatch watch;
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_GE(watch.ons, 1);
+        EXPECT_EQ(watch.ons, watch.offs);
+        EXPECT_EQ(watch.shown, Qt::WaitCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(a->GetPlacementMode(), 0) << "floating";
+    EXPECT_EQ(a->GetPage(), doc->GetBodyPages()->GetAt(1));
+    TRect lineRect;
+    ASSERT_EQ(GetLineTextRect(doc.get(), a->m_anchorLine->GetFrame(), a->m_anchorLine, lineRect), 1);
+    EXPECT_EQ(a->m_rect.left, lineRect.left);
+    EXPECT_EQ(a->m_rect.top, lineRect.top);
+    EXPECT_EQ(a->m_rect.Width(), onPageOne.Width());
+    EXPECT_EQ(a->m_rect.Height(), onPageOne.Height());
+    ASSERT_EQ(Undo().Redo(Op()), 1);
+    EXPECT_NE(a->GetPlacementMode(), 0) << "in the text again";
+
+    // The frame gone: the replay fails and still takes its cursor away.
+    std::unique_ptr<TCUndoRecord> record(new TCUndoAnchorFrameRecord());
+    auto* r = dynamic_cast<TCUndoAnchorFrameRecord*>(record.get());
+    ASSERT_TRUE(undo_p::SetKey(doc.get(), a->m_anchorLine, a->m_anchorIndex, r->m_anchorKey));
+    r->m_frameId = 999999;
+    WaitCursorWatch watch;
+    EXPECT_EQ(Undo().ReplayAnchorFrame(Op(), record.get(), 1), 0);
+    EXPECT_EQ(watch.ons, 1);
+    EXPECT_EQ(watch.offs, 1);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// Deleting a box that stands in the text, and its undo and redo: both replays run under the wait
+// cursor and leave none behind, also when they fail at once for want of their record's contents.
+TEST_F(UndoFrameStateTest, AnInTextFrameDeletionReplaysUnderTheWaitCursor)
+{
+    TCFrame* a = AddBox({100, 100, 200, 150}, 6, -1, true);
+    Settle();
+    Select({a});
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(FindDocumentFrame(doc.get(), a->m_id), nullptr);
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        WaitCursorWatch watch;
+        ASSERT_EQ(undo ? Undo().Undo(Op()) : Undo().Redo(Op()), 1);
+        EXPECT_GE(watch.ons, 1);
+        EXPECT_EQ(watch.ons, watch.offs);
+        EXPECT_EQ(watch.shown, Qt::WaitCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    // Called alone, so that no other replay around them takes the cursor in their place.
+    TCUndoAnchoredFrameRecord empty(&Undo());
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo alone" : "redo alone");
+        WaitCursorWatch watch;
+        EXPECT_EQ(undo ? Undo().UndoDeleteAnchoredFrame(Op(), &empty) : Undo().RedoDeleteAnchoredFrame(Op(), &empty), 0);
+        EXPECT_EQ(watch.ons, 1);
+        EXPECT_EQ(watch.offs, 1);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}

@@ -221,6 +221,12 @@ void ReflowAroundFrames(CZelDoc* doc, const std::vector<TCFrame*>& frames)
             ReflowAndRepaint(doc, from, last ? last : to, kRepaintToFrameEnd, nullptr);
         }
     }
+    // The layout may have cut a table anew and taken the frame the anchor stood in with it.
+    reference = first->m_anchorLine ? first->m_anchorLine->GetFrame() : nullptr;
+    if (!reference) {
+        InvalidateFrames(doc, frames);
+        return;
+    }
     // Frames anchored in the text of cells, notes, headers and footers: the whole frame again.
     const int type = reference->m_type;
     if (first->GetPlacementMode() != 0 &&
