@@ -186,6 +186,7 @@ const TCServiceSlot kSlots[] = {
 
     MIR_SLOT(ClipServices(), exportHtml, kCaret),
     MIR_SLOT(ClipServices(), exportRtf, kCaret),
+    MIR_SLOT(ClipServices(), deleteExportFiles, kCaret),
     MIR_SLOT(RtfWriterServices(), saveOle1Object, kInterchange),
 
     MIR_SLOT(ClipImportServices(), pasteHtml, kInterchange),
