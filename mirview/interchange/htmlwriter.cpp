@@ -2000,6 +2000,16 @@ void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& fr
         WriteHtmlElement(output, *child);
 }
 
+QString ExportFrameAtItsSize(CHtmlExportState& state, TCFrame& frame)
+{
+    if (!EnsureExportPictureFolder(state))
+        return {};
+    const QString path = state.pictureFolder + QLatin1Char('/') + ChoosePictureFileName(state.pictureFolder, QString());
+    if (!SaveFrameAsPicture(frame, path))
+        return {};
+    return ExportPictureReference(state, path);
+}
+
 QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
 {
     if (!EnsureExportPictureFolder(state))

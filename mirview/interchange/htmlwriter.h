@@ -98,6 +98,9 @@ bool SaveFrameAsPicture(TCFrame& frame, const QString& path);
 // resolution), recorded in the picture list; the reference to write
 // ("./<base>.files/img0001.jpg"), empty when it could not be made.
 QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame);
+// The frame drawn on its own rectangle and nothing beyond it (no outline or shadow overhang), for
+// a fill picture that a reader stretches over the shape.
+QString ExportFrameAtItsSize(CHtmlExportState& state, TCFrame& frame);
 // The frame drawn at 96 dots per inch on white; null when it has no size to draw.
 QImage RenderFrameImage(TCFrame& frame);
 // The first img0001.<extension> … whose stem no file in the folder has yet, whatever its

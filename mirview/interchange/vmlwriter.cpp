@@ -255,12 +255,12 @@ void VmlShape::PictureFill(TCImgObj& picture)
     // Readers take v:imagedata crop values only on a rectangle; any other outline would come back
     // without its picture, so it gets the shown piece as a plain frame fill.
     if (cropped && kind != kRectKind && kind != kRectShape) {
-        fillPicture = ExportFrameAsPicture(m_state, picture);
+        fillPicture = ExportFrameAtItsSize(m_state, picture);
         crop = TRect{};
         return;
     }
     picture.m_crop = TRect{};
-    fillPicture = ExportFrameAsPicture(m_state, picture);
+    fillPicture = ExportFrameAtItsSize(m_state, picture);
     picture.m_crop = keep;
     crop = cropped && !fillPicture.isEmpty() ? keep : TRect{};
 }
