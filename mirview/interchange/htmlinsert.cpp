@@ -1258,11 +1258,23 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     // A layer holding nothing but one anchored frame (a drawn box, a picture) gives way to that
     // frame, floating at the layer's place in its own size. Our own pages write a text box so, as
     // a drawn box inside a layer that gives the place.
+    // Blank paragraphs after it (the spacer our pages write under a shape that text goes above
+    // and below) go with the layer: the shape's own wrap keeps that room.
     TCLine* only = frame->GetFirstLine();
     const TCCharNode* node = only && only->GetNodes() && only->GetCharCount() == 2 ? only->GetCharNode(0) : nullptr;
-    TCFrame* inner = node && node->kind == 3 && only == only->GetOwner()->GetLast()
-                         ? m_doc->FindFrameById(int32_t(node->value))
-                         : nullptr;
+    const auto blank = [](TCLine* l) {
+        for (int i = 0; i < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            const uint16_t c = n->TextCode();
+            if (!n->IsText() || !(c == u' ' || c == 0xA0 || c == 10 || c == 11 || c == 13))
+                return false;
+        }
+        return true;
+    };
+    bool restBlank = node != nullptr;
+    for (TCLine* l = only ? only->GetOwner()->GetNext(only) : nullptr; l && restBlank; l = l->GetOwner()->GetNext(l))
+        restBlank = blank(l);
+    TCFrame* inner = node && node->kind == 3 && restBlank ? m_doc->FindFrameById(int32_t(node->value)) : nullptr;
     if (inner && inner != frame && !m_layerFrames.count(inner)) {
         const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
         inner->RemoveAnchor();
