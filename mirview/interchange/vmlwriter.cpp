@@ -76,9 +76,9 @@ QString ElementName(int kind)
     }
 }
 
-// Our heads are drawn in proportion to the line's width, so their width is always the medium
-// one; how long a head is for its width picks short, medium or long (the default head, 1.618
-// times as long as it is wide, is medium). Codes count width fastest: 4 is medium and medium.
+// Arrowheads here scale with the line, so only their length varies: a head's length against its
+// width gives short, medium or long, and the width is always written as medium. Our usual head
+// comes out medium. In the code, width counts fastest: 4 is medium width and medium length.
 int ArrowSizeCode(int32_t length, int32_t width)
 {
     if (width <= 0 || length <= 0)

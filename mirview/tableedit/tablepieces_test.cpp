@@ -929,7 +929,7 @@ TEST_F(TableUndo, EveryTablesCellsAreFoundByIdAndPositionsInThemResolve)
             EXPECT_EQ(found, line);
             EXPECT_EQ(index, 1);
         });
-    // Frames the document lists are found as before; an id never issued is free.
+    // Frames the document lists are found as before; an id never handed out is free.
     EXPECT_EQ(FindFrameOrCellById(doc.get(), first->GetFrame()->m_id), first->GetFrame());
     EXPECT_EQ(FindFrameOrCellById(doc.get(), Body()->m_id), Body());
     EXPECT_FALSE(FrameIdHeld(doc.get(), doc->m_nextFrameId + 1));
