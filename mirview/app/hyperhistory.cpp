@@ -364,6 +364,18 @@ bool PlaceCaret(CZelDoc& doc, bool atEnd)
     return caret->m_line != nullptr;
 }
 
+// An address typed into the address dialogs: a secure or mail address keeps its own scheme;
+// anything else is taken for a web page.
+QString TypedWebAddress(const QString& typed)
+{
+    QString address = typed.trimmed();
+    if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+        && !address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)
+        && !address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
+        address.prepend(QStringLiteral("http://"));
+    return address;
+}
+
 // Text typed at the caret of the document's editing engine, as a user would type it.
 void TypeAtCaret(TCZelOp& op, const QString& text)
 {
@@ -490,12 +502,7 @@ void RunLinkCommand(CZelDoc* doc, int id)
         r.history = history->FillList(2);
         if (fw::ui::RunDialog(TCAddressDlg::kTemplateId, r) != fw::IDOK || r.address.trimmed().isEmpty())
             return;
-        QString address = r.address.trimmed();
-        // A secure or mail address keeps its own scheme; anything else is taken for a web page.
-        if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-            && !address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)
-            && !address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
-            address.prepend(QStringLiteral("http://"));
+        const QString address = TypedWebAddress(r.address);
         history->Visit(address, QString(), 2, QString());
         OpenWebAddress(doc, address);
         return;
@@ -505,11 +512,7 @@ void RunLinkCommand(CZelDoc* doc, int id)
         r.history = history->FillList(2);
         if (fw::ui::RunDialog(TCLinkHistoryDlg::kTemplateId, r) != fw::IDOK || r.address.trimmed().isEmpty())
             return;
-        QString address = r.address.trimmed();
-        if (!address.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-            && !address.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive)
-            && !address.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
-            address.prepend(QStringLiteral("http://"));
+        const QString address = TypedWebAddress(r.address);
         if (OpenLinkTarget(doc, address, QString(), 2, QString()))
             history->Visit(address, QString(), 2, QString());
         return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include <QDir>
@@ -2000,27 +2001,35 @@ void WriteFrameParagraphsHtml(HtmlOutputBuffer& output, TCZelOp& op, TCFrame& fr
         WriteHtmlElement(output, *child);
 }
 
-QString ExportFrameAtItsSize(CHtmlExportState& state, TCFrame& frame)
+namespace {
+
+// A picture the saver writes under the next free name of the export's pictures folder; the
+// reference to write, empty when it could not be made.
+QString ExportSavedPicture(CHtmlExportState& state, const std::function<bool(const QString&)>& save)
 {
     if (!EnsureExportPictureFolder(state))
         return {};
     const QString path = state.pictureFolder + QLatin1Char('/') + ChoosePictureFileName(state.pictureFolder, QString());
-    if (!SaveFrameAsPicture(frame, path))
+    if (!save(path))
         return {};
     return ExportPictureReference(state, path);
 }
 
+} // namespace
+
+QString ExportFrameAtItsSize(CHtmlExportState& state, TCFrame& frame)
+{
+    return ExportSavedPicture(state, [&frame](const QString& path) { return SaveFrameAsPicture(frame, path); });
+}
+
 QString ExportFrameAsPicture(CHtmlExportState& state, TCFrame& frame)
 {
-    if (!EnsureExportPictureFolder(state))
-        return {};
-    const QString path = state.pictureFolder + QLatin1Char('/') + ChoosePictureFileName(state.pictureFolder, QString());
     TCHtmlPictureState picture;
     picture.doc = state.pictureDocument ? state.pictureDocument : frame.GetDocument();
     picture.resolution = state.pictureResolution;
-    if (!SaveFrameImageForHtml(&picture, &frame, path) || QFileInfo(path).size() <= 0)
-        return {};
-    return ExportPictureReference(state, path);
+    return ExportSavedPicture(state, [&](const QString& path) {
+        return SaveFrameImageForHtml(&picture, &frame, path) && QFileInfo(path).size() > 0;
+    });
 }
 
 int ExportDocumentHtml(TCZelOp& op, const QString& path)
