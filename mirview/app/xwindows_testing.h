@@ -101,6 +101,14 @@ inline QList<QByteArray> ShownWindowTitles(const QString& display)
     return titles;
 }
 
+// Waits until the server has acted on every request sent so far. Close requests sent on a
+// connection closed straight after its flush were often never delivered: a window took one in
+// dozens, and on a loaded machine none for half a minute.
+inline void Sync(xcb_connection_t* c)
+{
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
 // Asks a window to close as its close box does (the window manager's delete request).
 inline void SendCloseRequest(xcb_connection_t* c, xcb_window_t w)
 {
@@ -130,7 +138,7 @@ inline bool CloseWindowTitled(const QString& display, const QByteArray& title)
                 SendCloseRequest(c, children[k]);
                 sent = true;
             }
-            xcb_flush(c);
+            Sync(c);
             std::free(tree);
         }
     }
@@ -229,7 +237,7 @@ inline void Click(const QString& display, xcb_window_t window, int x, int y)
         e.time = XCB_CURRENT_TIME;
         xcb_send_event(c, 0, window, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
                        reinterpret_cast<const char*>(&e));
-        xcb_flush(c);
+        Sync(c);
         QThread::msleep(100);
     }
     xcb_disconnect(c);
