@@ -424,10 +424,93 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
 // The document with a bookmark and a text box floating on the page, anchored in paragraph 3.
 class ViewClipObjectsTest : public ViewClipTest {
 protected:
+    using Chain = std::vector<std::pair<int, std::string>>;
     void SetUp() override
     {
         m_withObjects = true;
         ViewClipTest::SetUp();
+    }
+    void Type(const QString& text)
+    {
+        ASSERT_EQ(view->GetZelOp()->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0,
+                      0, nullptr),
+            1);
+    }
+    // Footnotes in the body (paragraphs 1 and 10) and in the text box anchored in paragraph 3,
+    // numbered 1 "aanote", 2 "bxnote", 3 "ccnote"; laid out.
+    void AddNotes()
+    {
+        TCZelOp* op = view->GetZelOp();
+        const auto bodyNote = [&](int paragraph, const QString& text) {
+            Caret().SetPosition(Paragraph(paragraph), 2, TCCaret::kText);
+            ASSERT_NE(InsertFootnote(*op), 0);
+            Type(text);
+        };
+        bodyNote(1, QStringLiteral("aanote"));
+        bodyNote(10, QStringLiteral("ccnote"));
+        // The box's note, put in the way a paste puts one.
+        TCFrame* box = doc->FindFrameById(m_boxId);
+        ASSERT_NE(box, nullptr);
+        TCLine* boxLine = box->GetFirstLine();
+        const uint16_t attr = boxLine->GetCharNode(0)->attr;
+        ASSERT_EQ(InsertFootnoteRefNode(doc.get(), boxLine, 3, 1, 1), 1);
+        TCLineList texts;
+        TCLine* t = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
+        t->GetNodes()->InsertText(QStringLiteral("bxnote"), attr, 1);
+        texts.AddTail(t);
+        const uint32_t first = InsertPastedFootnoteTexts(doc.get(), boxLine, 0, &texts);
+        ASSERT_NE(first, 0u);
+        boxLine->GetCharNode(3)->value = (boxLine->GetCharNode(3)->value & 0xFFFF0000u) | (first & 0xFFFF);
+        RenumberAllFootnotes(doc.get());
+        ReflowFrame(doc.get(), box);
+        ReflowFrame(doc.get(), Body());
+        ASSERT_EQ(NoteChain(), (Chain{{1, "aanote"}, {2, "bxnote"}, {3, "ccnote"}}));
+    }
+    QString NoteText(int number) const
+    {
+        QString out;
+        for (TCLine* l = FindNoteText(doc.get(), kNoteKindFootnote, number); l && l->GetNoteNumber() == number;
+             l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 0 && c->value != 10)
+                    out += QChar(char16_t(c->value));
+        return out;
+    }
+    // The footnote texts in the order the first page's note area holds them.
+    Chain NoteChain() const
+    {
+        Chain out;
+        TCFrame* area = doc->GetBodyPages()->GetAt(0)->GetFootnoteFrame();
+        for (TCLine* l = area ? area->GetFirstLine() : nullptr; l; l = undotest::NextLine(l))
+            if (l->GetNoteNumber() && (out.empty() || out.back().first != l->GetNoteNumber()))
+                out.push_back({l->GetNoteNumber(), NoteText(l->GetNoteNumber()).toStdString()});
+        return out;
+    }
+    // The layout left pending is done; with `whole`, every body line is laid out afresh first,
+    // so that the state is one the layout leaves as it is.
+    void Settle(bool whole = false)
+    {
+        if (whole) {
+            for (TCLine* l = doc->GetFirstBodyLine(); l; l = undotest::NextLine(l))
+                MarkLineRelayout(l);
+            doc->m_pendingLayoutPage = 1;
+        }
+        for (int guard = 0; doc->m_pendingLayoutPage > 0 && guard < 100; ++guard)
+            view->GetZelOp()->LayoutInBackground();
+    }
+    undotest::Streams SettledSave(bool whole = false)
+    {
+        Settle(whole);
+        return Save();
+    }
+    // The number the first footnote reference in the frame's text carries.
+    static int RefOf(TCFrame* f)
+    {
+        for (TCLine* l = f->GetFirstLine(); l; l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); IsFootnoteRef(*n))
+                    return int(n->value & 0xFFFF);
+        return 0;
     }
 };
 
@@ -604,60 +687,12 @@ TEST_F(ViewClipObjectsTest, PastedFramesUndoAndRedoByteForByte)
 TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
 {
     TCZelOp* op = view->GetZelOp();
-    const auto type = [&](const QString& text) {
-        ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0, 0, nullptr), 1);
-    };
-    const auto bodyNote = [&](int paragraph, const QString& text) {
-        Caret().SetPosition(Paragraph(paragraph), 2, TCCaret::kText);
-        ASSERT_NE(InsertFootnote(*op), 0);
-        type(text);
-    };
-    bodyNote(1, QStringLiteral("aanote"));
-    bodyNote(10, QStringLiteral("ccnote"));
-    // The box's note, put in the way a paste puts one.
+    AddNotes();
+    if (HasFatalFailure())
+        return;
     TCFrame* box = doc->FindFrameById(m_boxId);
-    ASSERT_NE(box, nullptr);
-    TCLine* boxLine = box->GetFirstLine();
-    const uint16_t attr = boxLine->GetCharNode(0)->attr;
-    ASSERT_EQ(InsertFootnoteRefNode(doc.get(), boxLine, 3, 1, 1), 1);
-    TCLineList texts;
-    TCLine* t = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
-    t->GetNodes()->InsertText(QStringLiteral("bxnote"), attr, 1);
-    texts.AddTail(t);
-    const uint32_t first = InsertPastedFootnoteTexts(doc.get(), boxLine, 0, &texts);
-    ASSERT_NE(first, 0u);
-    boxLine->GetCharNode(3)->value = (boxLine->GetCharNode(3)->value & 0xFFFF0000u) | (first & 0xFFFF);
-    RenumberAllFootnotes(doc.get());
-    ReflowFrame(doc.get(), box);
-    ReflowFrame(doc.get(), Body());
-    const auto noteText = [&](int number) {
-        QString out;
-        for (TCLine* l = FindNoteText(doc.get(), kNoteKindFootnote, number); l && l->GetNoteNumber() == number;
-             l = undotest::NextLine(l))
-            for (int i = 0; i < l->GetCharCount(); ++i)
-                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 0 && c->value != 10)
-                    out += QChar(char16_t(c->value));
-        return out;
-    };
-    // The texts in the order the note area holds them.
-    const auto chain = [&] {
-        std::vector<std::pair<int, QString>> out;
-        TCFrame* area = doc->GetBodyPages()->GetAt(0)->GetFootnoteFrame();
-        for (TCLine* l = area ? area->GetFirstLine() : nullptr; l; l = undotest::NextLine(l))
-            if (l->GetNoteNumber() && (out.empty() || out.back().first != l->GetNoteNumber()))
-                out.push_back({l->GetNoteNumber(), noteText(l->GetNoteNumber())});
-        return out;
-    };
-    const auto refOf = [](TCFrame* f) {
-        for (TCLine* l = f->GetFirstLine(); l; l = undotest::NextLine(l))
-            for (int i = 0; i < l->GetCharCount(); ++i)
-                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); IsFootnoteRef(*n))
-                    return int(n->value & 0xFFFF);
-        return 0;
-    };
-    using Chain = std::vector<std::pair<int, QString>>;
-    ASSERT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
-
+    const auto chain = [&] { return NoteChain(); };
+    const auto refOf = [](TCFrame* f) { return RefOf(f); };
     op->m_mouseMode = 0;
     Caret().ClearMode();
     op->GetSelection()->RemoveAll(false);
@@ -677,11 +712,11 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
         Chain notes;
     } rows[] = {
         {"floating, anchored ahead of every note", -1, false, 1, 3,
-            {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+            {{1, "bxnote"}, {2, "aanote"}, {3, "bxnote"}, {4, "ccnote"}}},
         {"floating, from the clip's bytes", -1, true, 1, 3,
-            {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+            {{1, "bxnote"}, {2, "aanote"}, {3, "bxnote"}, {4, "ccnote"}}},
         {"inline at a caret between the box and the last note", 5, false, 3, 2,
-            {{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+            {{1, "aanote"}, {2, "bxnote"}, {3, "bxnote"}, {4, "ccnote"}}},
     };
     QMimeData bytes;
     bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*clip));
@@ -727,7 +762,7 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
         };
         while (Undo().GetUndoTop())
             ASSERT_EQ(Undo().Undo(Op()), 1);
-        EXPECT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
+        EXPECT_EQ(chain(), (Chain{{1, "aanote"}, {2, "bxnote"}, {3, "ccnote"}}));
         EXPECT_EQ(refOf(box), 2);
         if (r.caretParagraph < 0) {
             const undotest::Streams undone = saveWithCounter(idsBefore);
@@ -743,20 +778,66 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
         }
         while (Undo().GetUndoTop())
             ASSERT_EQ(Undo().Undo(Op()), 1);
-        ASSERT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
+        ASSERT_EQ(chain(), (Chain{{1, "aanote"}, {2, "bxnote"}, {3, "ccnote"}}));
     }
+}
 
-    // Body text with its note pasted as text ahead of the box: the box's note moves up one number
-    // with the body notes behind the place, and each text stays with its reference.
-    op->GetSelection()->RemoveAll(false);
-    op->m_mouseMode = 1;
+// Body text with its note pasted as text ahead of the box that holds a note, or behind it: each
+// note is numbered in the order of its reference, the note area lists the texts in that order,
+// each text stays with its reference; undo gives the saved bytes back, redo the pasted ones (each
+// compared once the layout the paste left pending is done).
+TEST_F(ViewClipObjectsTest, TextWithANotePastedAroundABoxWithANoteKeepsReadingOrderAndUndoesByteForByte)
+{
+    AddNotes();
+    if (HasFatalFailure())
+        return;
+    TCFrame* box = doc->FindFrameById(m_boxId);
     Caret().SetSelection(Paragraph(1), 0, Paragraph(1), 4);
     ASSERT_TRUE(view->OnCommand(57634));
-    Caret().SetPosition(Paragraph(2), 1, TCCaret::kText);
-    ASSERT_TRUE(view->OnCommand(57637));
-    EXPECT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")},
-                           {4, QStringLiteral("ccnote")}}));
-    EXPECT_EQ(refOf(box), 3);
+    const std::string aa = "aanote", bx = "bxnote", cc = "ccnote";
+    struct Row {
+        const char* name;
+        int paragraph, index;
+        Chain notes;
+        int boxNumber;
+    } rows[] = {
+        {"ahead of the box: its note moves up with the body notes behind", 2, 1, {{1, aa}, {2, aa}, {3, bx}, {4, cc}}, 3},
+        {"after the box's anchor in its paragraph", 3, 9, {{1, aa}, {2, bx}, {3, aa}, {4, cc}}, 2},
+        {"paragraphs behind the box", 5, 1, {{1, aa}, {2, bx}, {3, aa}, {4, cc}}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Caret().SetPosition(Paragraph(r.paragraph), r.index, TCCaret::kText);
+        Undo().Clear();
+        const undotest::Streams before = SettledSave(true);
+        ASSERT_TRUE(view->OnCommand(57637));
+        EXPECT_EQ(NoteChain(), r.notes);
+        EXPECT_EQ(RefOf(box), r.boxNumber);
+        const undotest::Streams after = SettledSave();
+        const int32_t idsAfter = doc->m_nextFrameId;
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            SCOPED_TRACE(cycle);
+            while (Undo().GetUndoTop())
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(NoteChain(), (Chain{{1, aa}, {2, bx}, {3, cc}}));
+            EXPECT_EQ(RefOf(box), 2);
+            const undotest::Streams undone = SettledSave();
+            EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+            while (Undo().GetRedoTop())
+                ASSERT_EQ(Undo().Redo(Op()), 1);
+            EXPECT_EQ(NoteChain(), r.notes);
+            // The frame counter as the paste left it: its layout passed a note on to the next
+            // page more than once, each time in a new area.
+            Settle();
+            const int32_t counter = doc->m_nextFrameId;
+            doc->m_nextFrameId = idsAfter;
+            const undotest::Streams redone = Save();
+            doc->m_nextFrameId = counter;
+            EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        }
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+    }
 }
 
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
