@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mir_testdirs.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
@@ -158,6 +160,12 @@ protected:
         auto [l, i] = At(n, k);
         Caret().SetPosition(l, i, TCCaret::kText);
     }
+    void Type(const QString& text)
+    {
+        ASSERT_EQ(view->GetZelOp()->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0,
+                      0, nullptr),
+            1);
+    }
     void ExpectUndoneToStart(int pushed)
     {
         for (int i = 0; i < pushed; ++i)
@@ -190,6 +198,44 @@ TEST_F(ViewClipTest, CopyAndSelectAllWorkReadOnlyWhilePasteChangesNothing)
     view->OnCommand(57637);
     view->OnCommand(57635);
     EXPECT_TRUE(Save() == s0);
+}
+
+// The sample document as the program opens it: select all and copy leave the last paragraph's
+// mark out; after pasting HTML at the start (the reader builds it at the end of the text and
+// moves it up) and after undoing that, the copy is the same but for the pasted text, with no
+// paragraph left over at the end.
+TEST(ViewClipSampleTest, SelectAllAndCopyGiveTheSameEndBeforeAndAfterAnHtmlPasteAndItsUndo)
+{
+    ScopedViewServices services;
+    auto clipSlots = std::make_unique<ScopedClipSlots>();
+    viewtest::ScopedOptions options;
+    auto doc = std::make_unique<CZelDoc>();
+    ASSERT_TRUE(doc->LoadFromCompoundFile(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt")));
+    auto view = std::make_unique<CZelView>(doc.get());
+    view->resize(640, 480);
+    view->OnInitialUpdate();
+    view->GetZelOp()->m_mouseMode = 1;
+    doc->m_caret->SetOwner(view->GetZelOp(), false);
+    const auto copyAll = [&] {
+        doc->m_caret->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+        EXPECT_TRUE(view->OnCommand(57642));
+        EXPECT_TRUE(view->OnCommand(57634));
+        return QGuiApplication::clipboard()->text();
+    };
+    const QString before = copyAll();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_FALSE(before.endsWith(QStringLiteral("\r\n")));
+    auto* html = new QMimeData;
+    html->setData(QStringLiteral("text/html"),
+        QStringLiteral(u"<html><body><pre>가나다 from LibreOffice</pre>\n</body></html>").toUtf8());
+    QGuiApplication::clipboard()->setMimeData(html);
+    doc->m_caret->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    ASSERT_TRUE(view->OnCommand(57637));
+    EXPECT_EQ(copyAll().toStdString(), (QStringLiteral(u"가나다 from LibreOffice") + before).toStdString());
+    ASSERT_EQ(doc->m_undoManager->Undo(doc->GetZelOp()), 1);
+    EXPECT_EQ(copyAll().toStdString(), before.toStdString());
+    view.reset();
+    clipSlots.reset();
 }
 
 // Select all in the text makes the find engine's next search start afresh, not continue within
@@ -429,12 +475,6 @@ protected:
     {
         m_withObjects = true;
         ViewClipTest::SetUp();
-    }
-    void Type(const QString& text)
-    {
-        ASSERT_EQ(view->GetZelOp()->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0,
-                      0, nullptr),
-            1);
     }
     // Footnotes in the body (paragraphs 1 and 10) and in the text box anchored in paragraph 3,
     // numbered 1 "aanote", 2 "bxnote", 3 "ccnote"; laid out.
