@@ -42,6 +42,8 @@
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
+#include "framework/gdi/testing.h"
+#include "layout/glyphrun.h"
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
 #include "table/table_testing.h"
@@ -2215,6 +2217,157 @@ TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHist
             ASSERT_EQ(Undo().Undo(Op()), 1);
         EXPECT_EQ(table->m_anchorLine, Paragraph(5));
         EXPECT_EQ(table->m_anchorIndex, 0);
+    }
+}
+
+// A table standing in the text, dragged with the mouse to other text of the window, moves itself
+// (its id kept): a short one moved up; a tall one moved down over the page end, whose line goes on
+// to the next page whole. Either stands as another layout of every line leaves it, and one undo
+// puts it back (the short one's streams byte for byte), redo where it was dropped.
+TEST_F(ViewClipTest, ATableDraggedWithinTheWindowMovesItselfAndStandsAsTheLayoutPlacesIt)
+{
+    TCZelOp* op = view->GetZelOp();
+    view->resize(700, 1900); // the whole first page in sight
+    view->show();
+    view->UpdateScrollBars(3);
+    const auto pieces = [&](TCFrame* table) {
+        std::vector<int> rows;
+        for (CTable* t = TableOfFrame(table); t; t = GetNextTablePiece(doc.get(), t)) {
+            int n = 0;
+            for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow())
+                ++n;
+            rows.push_back(n);
+        }
+        return rows;
+    };
+    const auto settle = [&](bool whole) {
+        if (whole) {
+            for (TCLine* l = doc->GetFirstBodyLine(); l; l = undotest::NextLine(l))
+                MarkLineRelayout(l);
+            doc->m_pendingLayoutPage = 1;
+        }
+        for (int guard = 0; doc->m_pendingLayoutPage > 0 && guard < 100; ++guard)
+            op->LayoutInBackground();
+    };
+    // The table frame anchored in the text, and its paragraph.
+    const auto anchoredTable = [&]() -> std::pair<TCFrame*, int> {
+        for (int n = 0; Paragraph(n); ++n)
+            for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+                for (int i = 0; i < l->GetCharCount(); ++i)
+                    if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 3)
+                        if (TCFrame* f = doc->FindFrameById(int32_t(c->value)); f && f->m_type == TCFrame::kTable)
+                            return {f, n};
+                if (l->IsParagraphLast())
+                    break;
+            }
+        return {nullptr, -1};
+    };
+    struct Row {
+        const char* name;
+        int rows, from, to;
+        // The streams compared after undo; else the text (the layout gives the next page's body
+        // frame a new id when the table leaves that page again).
+        bool bytes;
+    } rows[] = {
+        {"2 rows moved up", 2, 4, 1, true},
+        {"20 rows moved down over the page end: the line goes on to the next page whole", 20, 0, 3, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* table = tabletest::MakeTableFrame(*doc, doc->GetBodyPages()->GetAt(0), r.rows, 2, 1000, 9000, 1500, 680).release();
+        const int32_t tableId = table->m_id;
+        TableOfFrame(table)->m_tableId = 60 + r.rows;
+        table->m_flags |= 0x100; // in the flow of the text
+        doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        ASSERT_EQ(table->SetAnchor(Paragraph(r.from), 0), 1);
+        // The cells' text laid out, as the program shows a table.
+        TableOfFrame(table)->ForEachCell([&](TCTableCell* c) {
+            if (c->GetFrame())
+                ReflowFrame(doc.get(), c->GetFrame());
+        });
+        settle(true);
+        const auto drawnSave = [&] {
+            // Drawing clears the mark the layout leaves on the lines it moved since.
+            TCDrawContext ctx;
+            ctx.doc = doc.get();
+            ctx.options.SetOutputDefaults();
+            ctx.dpiX = ctx.dpiY = 30;
+            for (int n = 0; n < doc->GetBodyPages()->GetSize(); ++n) {
+                TCPage* p = doc->GetBodyPages()->GetAt(n);
+                fw::gditest::Render(260, 360, [&](fw::DC& dc) { p->Draw(&dc, &ctx, true, true); }, 30);
+            }
+            undotest::Streams out = Save();
+            out.erase(QStringLiteral("Attribute")); // interned tables keep what a change added
+            return out;
+        };
+        ASSERT_EQ(pieces(table).size(), 1u) << "whole where it stands";
+        Undo().Clear();
+        const undotest::Streams before = drawnSave();
+        const QString textBefore = Dump();
+        // The user clicked the table in arrow mode: it is selected.
+        view->SetArrowMode();
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(table);
+        Caret().SetPosition(table->m_anchorLine, table->m_anchorIndex, TCCaret::kObjects);
+        int px = table->m_rect.left, py = table->m_rect.top + 100;
+        op->PageToDeviceXY(table->GetPage(), px, py);
+        const QPoint press = view->DocToClientPoint(QPoint(px, py));
+        auto [target, targetIndex] = At(r.to, 3);
+        // On the left half of the character, so that the drop caret stands before it.
+        int tx = (3 * GetCharOffsetInLine(doc.get(), target, targetIndex) + GetCharOffsetInLine(doc.get(), target, targetIndex + 1)) / 4,
+            ty = target->GetY() - target->GetAscent() / 2;
+        op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+        const QPoint drop = view->DocToClientPoint(QPoint(tx, ty));
+        ASSERT_TRUE(view->viewport()->rect().contains(press) && view->viewport()->rect().contains(drop))
+            << press.x() << "," << press.y() << " " << drop.x() << "," << drop.y();
+        // The press runs the drag's own loop, which takes the moves and the release already queued.
+        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            return new QMouseEvent(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton, buttons,
+                Qt::NoModifier);
+        };
+        QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseMove, press + QPoint(6, 6), Qt::LeftButton));
+        QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseMove, drop, Qt::LeftButton));
+        QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseButtonRelease, drop, Qt::NoButton));
+        std::unique_ptr<QMouseEvent> down(mouse(QEvent::MouseButtonPress, press, Qt::LeftButton));
+        QApplication::sendEvent(view->viewport(), down.get());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(anchoredTable().second, r.to) << "the table moved";
+        table = anchoredTable().first;
+        EXPECT_EQ(table->m_id, tableId) << "the table itself moved, not a copy";
+        const std::vector<int> dropped = pieces(table);
+        EXPECT_EQ(dropped, std::vector<int>{r.rows});
+        settle(true);
+        EXPECT_EQ(pieces(table), dropped) << "the layout leaves the table as the drop left it";
+        ASSERT_GT(Undo().GetUndoCount(), 0);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(anchoredTable().second, r.from);
+        table = anchoredTable().first;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(pieces(table).size(), 1u);
+        const undotest::Streams undone = drawnSave();
+        if (r.bytes) {
+            EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+        } else {
+            EXPECT_EQ(Dump().toStdString(), textBefore.toStdString());
+        }
+        while (Undo().GetRedoTop())
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+        ASSERT_EQ(anchoredTable().second, r.to);
+        EXPECT_EQ(pieces(anchoredTable().first), dropped);
+        // Out again for the next row.
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        Undo().Clear();
+        op->GetSelection()->RemoveAll(false);
+        Caret().ClearMode();
+        table = anchoredTable().first;
+        ASSERT_NE(table, nullptr);
+        table->RemoveAnchor();
+        doc->GetBodyAnchoredFrames()->RemoveFrame(table);
+        table->Delete();
+        settle(true);
     }
 }
 
