@@ -42,6 +42,8 @@
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawobj.h"
 #include "framework/gdi/testing.h"
 #include "layout/glyphrun.h"
 #include "framework/ui/command.h"
@@ -664,6 +666,97 @@ TEST_F(ViewClipObjectsTest, PastedFloatingFramesStepAwayFromTheirOriginalsAndOne
             break;
     }
     EXPECT_EQ(anchors, 1);
+}
+
+// With a text caret, a clip of two frames floats, and so does a single connector (type 21); at a
+// drop point the top-left corner of the pasted frames' bounding box lies on the point, without a
+// paste-offset step.
+TEST_F(ViewClipObjectsTest, TwoFramesOrAConnectorFloatAndAtADropPointTheBoundingBoxCornerLiesThere)
+{
+    m_options.Env().SetOptionU8(623, 5);
+    m_options.Env().SetOptionU8(624, 3);
+    TCZelOp* op = view->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const auto add = [&](uint8_t type, TRect r) {
+        auto* f = new TCFrame;
+        f->m_type = type;
+        f->m_id = doc->NewFrameId();
+        f->SetFrameRect(r, true);
+        f->SetContent(CreateDrawObjectForFrameType(type));
+        if (auto* d = dynamic_cast<TCDrawObj*>(f->GetContent()))
+            d->SetAsRectangle({0, 0}, {r.Width(), r.Height()});
+        doc->GetBodyAnchoredFrames()->AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        f->SetAnchor(Paragraph(6), 0);
+        return f;
+    };
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    TCFrame* second = add(TCFrame::kRectangle, {5000, 3000, 6000, 3600});
+    TCFrame* connector = add(TCFrame::kConnector, {2000, 5000, 4000, 5600});
+    const auto copy = [&](std::vector<TCFrame*> frames) {
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        for (TCFrame* f : frames)
+            op->GetSelection()->AddTail(f);
+        Caret().m_mode = TCCaret::kObjects;
+        ASSERT_TRUE(view->OnCommand(57634));
+    };
+    const auto newFrames = [&](const std::set<int32_t>& old) {
+        std::vector<TCFrame*> out;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            if (!old.count(f->m_id))
+                out.push_back(f);
+        return out;
+    };
+    const auto ids = [&] {
+        std::set<int32_t> out;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            out.insert(f->m_id);
+        return out;
+    };
+    struct Row {
+        const char* name;
+        std::vector<TCFrame*> frames;
+    } rows[] = {{"two frames", {box, second}}, {"a connector", {connector}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        copy(r.frames);
+        op->m_mouseMode = 1;
+        op->GetSelection()->RemoveAll(false);
+        PlaceCaret(2, 3);
+        const QString text = Text(2);
+        const std::set<int32_t> old = ids();
+        ASSERT_TRUE(view->OnCommand(57637));
+        const std::vector<TCFrame*> pasted = newFrames(old);
+        ASSERT_EQ(pasted.size(), r.frames.size());
+        for (TCFrame* f : pasted)
+            EXPECT_TRUE(f->IsFloating());
+        EXPECT_EQ(Text(2), text) << "nothing went into the text at the caret";
+    }
+    // At a drop point: the clip's bytes, as another window drops them.
+    copy({box, second});
+    QMimeData bytes;
+    bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*CurrentClipboardClipData()));
+    const QPoint client(300, 200);
+    QPoint device = client;
+    view->ClientToDocPoint(&device);
+    TCPage* target = op->PageFromPoint(device, false);
+    ASSERT_NE(target, nullptr);
+    const TPoint at = op->DeviceToPagePoint(target, device);
+    const std::set<int32_t> old = ids();
+    ASSERT_EQ(ImportDataObject(*view, false, &bytes, &client, 0), 1);
+    const std::vector<TCFrame*> pasted = newFrames(old);
+    ASSERT_EQ(pasted.size(), 2u);
+    int32_t left = INT32_MAX, top = INT32_MAX;
+    for (TCFrame* f : pasted) {
+        left = std::min(left, f->m_rect.left);
+        top = std::min(top, f->m_rect.top);
+    }
+    EXPECT_EQ(left, at.x);
+    EXPECT_EQ(top, at.y);
+    // The two keep their places towards each other.
+    EXPECT_EQ(pasted[1]->m_rect.left - pasted[0]->m_rect.left, second->m_rect.left - box->m_rect.left);
 }
 
 // A paste of floating frames and a paste that makes its own text box are one step each: undo
