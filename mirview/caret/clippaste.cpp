@@ -667,6 +667,8 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
     const int index = caret.m_index;
     TCPositionKey before;
     const bool beforeOk = before.Set(doc, line->GetFrame(), line, index);
+    // Note areas and pages the layout makes for the paste go with its undo, their ids too.
+    const int32_t idsBefore = doc->m_nextFrameId;
     if (clip.m_anchoredFrames && !clip.m_pastedFrames)
         clip.m_pastedFrames = std::make_unique<TCFrameList>();
     if (pasteOption == 2)
@@ -735,6 +737,7 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
             InsertPastedEndnoteTexts(doc, startLine, startIndex, clip.m_endnoteLines.get());
         RenumberAllFootnotes(doc);
         RenumberAllEndnotes(doc);
+        LayOutRenumberedBoxes(doc);
     }
     if (TCFieldArray* fields = doc->GetFieldArray())
         clip.RelinkFieldReferences(*fields);
@@ -747,6 +750,8 @@ int PasteClipAtCaret(TCCaret& caret, TCClipData& clip, int pasteOption)
             std::unique_ptr<TCUndoRecord> base = std::move(record);
             if (!undo->PushAction(undo::kInsertTextRange, base))
                 undo->Clear();
+            else if (TCUndoNode* top = undo->GetUndoTop(); top && top->m_continuation == 0)
+                top->m_frameIds = std::min(top->m_frameIds, idsBefore);
         } else {
             undo->Clear();
         }

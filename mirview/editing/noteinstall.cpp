@@ -137,11 +137,13 @@ void InstallNoteServices()
             RenumberAllFootnotes(doc);
         if (ends)
             RenumberAllEndnotes(doc);
+        LayOutRenumberedBoxes(doc);
     };
     undo.restoreNoteTexts = RestoreNoteTexts;
     undo.renumberNoteRefs = [](CZelDoc* doc) {
         RenumberAllFootnotes(doc);
         RenumberAllEndnotes(doc);
+        LayOutRenumberedBoxes(doc);
     };
 
     InputServices().openNoteAtCaret = [](TCCaret& caret) { return caret.JumpFromNoteReference(); };

@@ -12,6 +12,7 @@
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/page.h"
@@ -315,85 +316,6 @@ int InsertPastedEndnoteTexts(CZelDoc* doc, TCLine* line, int index, TCLineList* 
     return m;
 }
 
-void InsertFootnoteTextsAt(CZelDoc* doc, TCLine* line, int a, int n, TCLineList* texts)
-{
-    TCFrame* frame = line ? line->GetFrame() : nullptr;
-    if (!doc || !texts || !frame || frame->m_type != TCFrame::kBodyText)
-        return;
-    auto u = std::make_unique<TCLineList>();
-    for (TCLine* l = texts->GetFirst(); l;) {
-        TCLine* next = texts->GetNext(l);
-        if (l->GetNoteNumber() <= n) {
-            texts->RemoveLine(l);
-            l->SetNoteNumber(uint16_t(l->GetNoteNumber() + a - 1));
-            u->AddTail(l);
-        }
-        l = next;
-    }
-    Renumber(texts, -n);
-    TCNote& settings = Settings(doc, kNoteKindFootnote);
-    TCFrame* area = NoteAreaOf(frame);
-    if (settings.m_noteCount >= a) {
-        if (TCLine* current = FindNoteText(doc, kNoteKindFootnote, a)) {
-            ShiftNoteNumbers(current, n);
-            current->GetOwner()->InsertListBefore(current, u.get());
-        }
-    } else if (area && settings.m_noteCount > 0) {
-        TCLine* last = GetLastNoteLine(FindNoteText(doc, kNoteKindFootnote, a - 1));
-        if (last)
-            last->GetOwner()->InsertListAfter(last, u.get());
-        else
-            area->EnsureLineList()->AppendList(u.get());
-    } else {
-        if (!area) {
-            TRect r;
-            GetFootnoteAreaRect(doc, frame, r, true);
-            area = CreateFootnoteFrame(doc, frame, r);
-            if (!area)
-                return;
-            LinkFootnoteArea(frame->GetPage(), area, frame);
-        }
-        area->EnsureLineList()->AppendList(u.get());
-    }
-    RebuildRunAroundArray(frame->GetPage());
-    settings.m_noteCount = uint16_t(settings.m_noteCount + n);
-}
-
-void InsertEndnoteTextsAt(CZelDoc* doc, TCLine* line, int a, int n, TCLineList* texts)
-{
-    TCFrame* frame = line ? line->GetFrame() : nullptr;
-    if (!doc || !texts || !frame || frame->m_type != TCFrame::kBodyText)
-        return;
-    TCNote& settings = Settings(doc, kNoteKindEndnote);
-    if (settings.m_noteCount == 0 || a == settings.m_noteCount + 1) {
-        if (settings.m_noteCount > 0)
-            Renumber(texts, a - 1);
-        TCLine* lastText = texts->GetLast();
-        const int added = lastText ? lastText->GetNoteNumber() - (settings.m_noteCount > 0 ? a - 1 : 0) : 0;
-        TCLine* last = GetDocumentLastLine(doc);
-        if (last)
-            last->GetOwner()->InsertListAfter(last, texts);
-        settings.m_noteCount = uint16_t(settings.m_noteCount + std::max(0, added));
-        return;
-    }
-    auto u = std::make_unique<TCLineList>();
-    for (TCLine* l = texts->GetFirst(); l;) {
-        TCLine* next = texts->GetNext(l);
-        if (l->GetNoteNumber() <= n) {
-            texts->RemoveLine(l);
-            l->SetNoteNumber(uint16_t(l->GetNoteNumber() + a - 1));
-            u->AddTail(l);
-        }
-        l = next;
-    }
-    Renumber(texts, -n);
-    if (TCLine* current = FindNoteText(doc, kNoteKindEndnote, a)) {
-        ShiftNoteNumbers(current, n);
-        current->GetOwner()->InsertListBefore(current, u.get());
-    }
-    settings.m_noteCount = uint16_t(settings.m_noteCount + n);
-}
-
 void RestoreNoteTexts(CZelDoc* doc, TCLine* at, TCLineList* footnotes, TCLineList* endnotes)
 {
     if (!doc)
@@ -425,4 +347,21 @@ void RenumberAllEndnotes(CZelDoc* doc)
         return;
     int next = 1;
     RenumberEndnotes(doc, first, nullptr, 0, next, 1);
+}
+
+void LayOutRenumberedBoxes(CZelDoc* doc)
+{
+    if (!doc)
+        return;
+    for (TCFrameList* list : {doc->GetBodyAnchoredFrames(), doc->GetMasterAnchoredFrames()})
+        for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f)) {
+            const TCFrame* holder = f->m_anchorLine ? f->m_anchorLine->GetFrame() : nullptr;
+            if (f->m_type != TCFrame::kTextBox || !holder || holder->m_type != TCFrame::kBodyText)
+                continue;
+            bool waiting = false;
+            for (TCLine* l = f->GetFirstLine(); l && !waiting; l = f->GetLineList()->GetNext(l))
+                waiting = l->IsRelayoutPending();
+            if (waiting)
+                ReflowFrame(doc, f);
+        }
 }

@@ -29,10 +29,6 @@ void ExtractNotesOfRemovedFrames(TCZelOp& op, TCPage* page, TCCharNodeArray* ref
 // first pasted footnote, 0 when the line is not anchored in body text.
 uint32_t InsertPastedFootnoteTexts(CZelDoc* doc, TCLine* line, int index, TCLineList* texts);
 int InsertPastedEndnoteTexts(CZelDoc* doc, TCLine* line, int index, TCLineList* texts);
-// The first n texts of the list (numbered from 1) go in as notes a .. a + n - 1 for a reference
-// line in body text; the rest stay in the list, renumbered from 1.
-void InsertFootnoteTextsAt(CZelDoc* doc, TCLine* line, int a, int n, TCLineList* texts);
-void InsertEndnoteTextsAt(CZelDoc* doc, TCLine* line, int a, int n, TCLineList* texts);
 
 // Texts taken out with their references put back at the numbers they had, before the references
 // return (undo of a deletion): a note area is made for the line's body frame when needed.
@@ -42,3 +38,6 @@ void RestoreNoteTexts(CZelDoc* doc, TCLine* at, TCLineList* footnotes, TCLineLis
 // the texts their numbers (page numbers restart on every page).
 void RenumberAllFootnotes(CZelDoc* doc);
 void RenumberAllEndnotes(CZelDoc* doc);
+// Lays out again the text boxes anchored in body text that a renumbering left waiting (their
+// references' numbers changed); the deferred layout walks the body text only.
+void LayOutRenumberedBoxes(CZelDoc* doc);

@@ -703,9 +703,10 @@ namespace {
 
 bool IsFieldMark(const TCCharNode* node, uint8_t which) { return node && node->kind == 4 && (node->flags & which); }
 
-// Moves (a copy with Ctrl) an in-line object to the drop position the way text moves: its anchor
-// node as a one-node block, or, when the marks of a field enclose it, the field with it so that
-// the field keeps its result. The object stays selected where it went.
+// Moves (a copy with Ctrl) an in-line object to the drop position. Alone it moves itself, its id
+// kept, as a selected object's drop moves it; when the marks of a field enclose it, the field goes
+// with it as a block of text, so that the field keeps its result. The object stays selected where
+// it went.
 void DropInlineObject(TCZelOp& op, fw::DC* dc, TCFrame* frame, uint32_t keys)
 {
     TCCaret* caret = op.GetCaret();
@@ -717,7 +718,11 @@ void DropInlineObject(TCZelOp& op, fw::DC* dc, TCFrame* frame, uint32_t keys)
         return;
     }
     const bool withField = IsFieldMark(nodes->At(index - 1), 1) && IsFieldMark(nodes->At(index + 1), 2);
-    const int from = withField ? index - 1 : index, to = withField ? index + 2 : index + 1;
+    if (!withField) {
+        DropSelection(op, dc, keys, 0, nullptr);
+        return;
+    }
+    const int from = index - 1, to = index + 2;
     caret->SetSelection(line, from, line, to);
     TCSelectionSet* selection = op.GetSelection();
     if (selection) {
@@ -726,11 +731,11 @@ void DropInlineObject(TCZelOp& op, fw::DC* dc, TCFrame* frame, uint32_t keys)
     }
     DropSelection(op, dc, keys, 1, nullptr);
     // The dropped range is selected, the caret at its end: the object is the node before the
-    // field's end mark, or the last node.
+    // field's end mark.
     if (caret->m_mode != TCCaret::kBlock || !caret->m_line)
         return;
     TCLine* at = caret->m_line;
-    const int back = withField ? 2 : 1;
+    const int back = 2;
     const int objectIndex = caret->m_index >= back ? caret->m_index - back : caret->m_index;
     const TCCharNode* node = at->GetNodes() ? at->GetNodes()->At(objectIndex) : nullptr;
     caret->SetPosition(at, objectIndex, TCCaret::kObjects);

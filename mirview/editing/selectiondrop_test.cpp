@@ -81,9 +81,13 @@ TEST_F(SelectionDropTest, TextWithAFootnoteMovesIntoATextBoxOnlyAsACopy)
     EXPECT_TRUE(TextFrom(box->GetFirstLine()).isEmpty());
 
     Caret()->SetSelection(Paragraph(1), 0, Paragraph(1), 4);
+    const undotest::Streams before = Save();
     Drop(box->GetFirstLine(), 0, true);
     EXPECT_EQ(TextFrom(Paragraph(1)), paragraph);
     EXPECT_EQ(TextFrom(box->GetFirstLine()), paragraph.left(3));
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    const undotest::Streams undone = Save();
+    EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
 }
 
 // A protected frame takes nothing dropped into it, and lets text be copied out but not moved.
@@ -141,12 +145,17 @@ TEST_F(SelectionDropTest, TextCopiedIntoAHeaderBringsNoNoteText)
     ASSERT_NE(header->GetFirstLine(), nullptr);
     const QString paragraph = TextFrom(Paragraph(1));
     const QString note = NoteText(kNoteKindFootnote, 1);
+    ReflowFrame(doc.get(), header); // laid out, as a header the program shows
     Caret()->SetSelection(Paragraph(1), 0, Paragraph(1), 4);
+    const undotest::Streams before = Save();
     Drop(header->GetFirstLine(), 0, true);
     EXPECT_EQ(TextFrom(header->GetFirstLine()), paragraph.left(3)) << "the text goes in";
     EXPECT_EQ(Refs(1).size(), 1u);
     EXPECT_EQ(NoteText(kNoteKindFootnote, 1), note);
     EXPECT_EQ(FindNoteText(doc.get(), kNoteKindFootnote, 2), nullptr) << "no second note text";
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    const undotest::Streams undone = Save();
+    EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
 }
 
 TEST_F(SelectionDropTest, AMovedReferenceTakesTheNumberOfItsNewPlaceAndUndoesInOneStep)
@@ -168,6 +177,8 @@ TEST_F(SelectionDropTest, AMovedReferenceTakesTheNumberOfItsNewPlaceAndUndoesInO
     EXPECT_EQ(Undo().GetUndoCount(), count);
     EXPECT_EQ(TextFrom(Paragraph(1)), before);
     EXPECT_EQ(Refs(1).size(), 2u);
+    const undotest::Streams undone = Save();
+    EXPECT_TRUE(undone == s0) << undotest::Differences(undone, s0).toStdString();
 }
 
 // A dropped frame is anchored at the drop index: by an object node, or right after a node that

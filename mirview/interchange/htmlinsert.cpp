@@ -1886,9 +1886,10 @@ TCFrame* FinishPaste(TCZelOp* op, const PasteTarget& target, TCFrame* single)
     else if (caret->m_line)
         caret->SetPosition(caret->m_line, caret->m_index, TCCaret::kText);
     // The paragraph end the paste put before its content is left over as the chain's last line.
+    // The line before it may stand in the frame before (the chain runs on over pages).
     TCLine* end = ChainLastLine(caret->m_line ? caret->m_line : startLine);
     TCLineList* list = end ? end->GetOwner() : nullptr;
-    TCLine* before = list && end != list->GetFirst() ? list->GetPrev(end) : nullptr;
+    TCLine* before = list ? list->GetPrevLine(end) : nullptr;
     if (before && before->GetCharCount() > 0 && end->GetCharCount() == 1 && EndIndexOf(end) == 0 && end != caret->m_line) {
         // The chain's own last mark stays: it takes the place of the one the paste added.
         TCCharNode* added = before->GetCharNode(uint16_t(before->GetCharCount() - 1));

@@ -74,6 +74,33 @@ void ShiftFramedNoteRefs(CZelDoc* doc, uint8_t kind, int from, int delta, const 
         }
 }
 
+void ShiftFramedNoteRefsPastTaken(CZelDoc* doc, const TCCharNodeArray& taken)
+{
+    for (const uint8_t kind : {uint8_t(kNoteKindFootnote), uint8_t(kNoteKindEndnote)}) {
+        std::vector<int> numbers;
+        for (int i = 0; i < taken.GetSize(); ++i)
+            if (taken[i].kind == 2 && taken[i].flags == kind)
+                numbers.push_back(int(taken[i].value & 0xFFFF));
+        // From the highest down, so that each threshold is still a number of the old order.
+        std::sort(numbers.rbegin(), numbers.rend());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (int n : numbers)
+            ShiftFramedNoteRefs(doc, kind, n + 1, -1, {});
+    }
+}
+
+void ShiftFramedNoteRefsPastReturning(CZelDoc* doc, uint8_t kind, const TCLineList* texts)
+{
+    std::vector<int> numbers;
+    for (TCLine* l = texts ? texts->GetFirst() : nullptr; l; l = texts->GetNext(l))
+        numbers.push_back(l->GetNoteNumber());
+    // From the lowest up: each number is one of the order the texts come back into.
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (int n : numbers)
+        ShiftFramedNoteRefs(doc, kind, n, 1, {});
+}
+
 void NumberNoteRefsInOrder(CZelDoc* doc)
 {
     if (!doc)

@@ -32,6 +32,13 @@ void ForEachFrameNoteRef(CZelDoc* doc, TCFrame* frame, uint8_t kind, const std::
 // renumbering finds a framed reference's text by its number: a change of the texts' numbers
 // goes to them first.
 void ShiftFramedNoteRefs(CZelDoc* doc, uint8_t kind, int from, int delta, const std::vector<TCFrame*>& except);
+// Before the texts of the references among the nodes leave (references no longer in the
+// document, nor in frames it still holds): the references in the document's frames that name
+// texts behind them move down as those texts will.
+void ShiftFramedNoteRefsPastTaken(CZelDoc* doc, const TCCharNodeArray& taken);
+// Before kept texts of a kind go back under the numbers they carry: the references in the
+// document's frames that name texts from those numbers on move up as those texts will.
+void ShiftFramedNoteRefsPastReturning(CZelDoc* doc, uint8_t kind, const TCLineList* texts);
 // Numbers every reference of both kinds 1, 2, … in reading order (body text, with what the
 // frames anchored on the way hold), leaving the texts alone.
 void NumberNoteRefsInOrder(CZelDoc* doc);

@@ -6,6 +6,7 @@
 #include "caret/selectionset.h"
 #include "editing/charedit.h"
 #include "editing/linesplice.h"
+#include "editing/notes.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
 #include "fields/mergefields.h"
@@ -18,6 +19,7 @@
 #include "model/page.h"
 #include "model/typeset.h"
 #include "undo/undo_p.h"
+#include "undo/undoframecopy.h"
 #include "undo/undomanager.h"
 
 using namespace undo_p;
@@ -102,6 +104,32 @@ bool AreBookmarkMarks(TCLine* line, int index, int count)
         index = 0;
     }
     return count == 0;
+}
+
+// Footnote texts left their area: the lines up to the next footnote reference are placed again,
+// as a deletion places them, so that the notes behind close up where that reference puts them.
+// The page's body may now hold lines that went to the next page: the next page's first line is
+// placed again too.
+void MarkLinesToNextFootnote(TCLine* from)
+{
+    TCLine* l = from;
+    for (; l; l = Next(l)) {
+        MarkLineRelayout(l);
+        l->SetY(0);
+        bool holds = false;
+        for (int i = 0; i < NodeCount(l) && !holds; ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            holds = n->kind == 2 && n->flags == 1;
+        }
+        if (holds && l != from)
+            break;
+    }
+    const TCPage* page = l ? l->GetPage() : nullptr;
+    for (l = Next(l); l && page; l = Next(l)) {
+        MarkLineRelayout(l);
+        if (l->GetPage() != page)
+            break;
+    }
 }
 
 // The caret and the selection must not keep lines that leave the document. The caret's lines
@@ -635,9 +663,13 @@ int TCUndoManager::SaveTextRange(CZelDoc* doc, TCLine* startLine, TCLine* endLin
     if (notes.GetSize() > 0 && svc.extractNoteTexts && svc.restoreNoteTexts) {
         footnotes = std::make_unique<TCLineList>();
         endnotes = std::make_unique<TCLineList>();
+        // Framed references find their texts by number: those behind follow the texts down.
+        ShiftFramedNoteRefsPastTaken(doc, notes);
         svc.extractNoteTexts(doc, notes, *footnotes, *endnotes, renumbering);
         if (!footnotes->GetFirst())
             footnotes.reset();
+        else
+            MarkLinesToNextFootnote(startLine);
         if (!endnotes->GetFirst())
             endnotes.reset();
     }
@@ -818,8 +850,13 @@ int TCUndoManager::UndoClearMarkText(TCZelOp* op, TCUndoRecord* base)
     int endnoteStart = 0;
     if (endnotesCame && r->m_endnoteLines->GetFirst())
         endnoteStart = r->m_endnoteLines->GetFirst()->GetNoteNumber();
-    if (UndoServices().restoreNoteTexts && notesCame)
+    if (UndoServices().restoreNoteTexts && notesCame) {
+        // The references of the range and of its frames are not back yet; the document's
+        // framed references behind the returning texts move up with those texts.
+        ShiftFramedNoteRefsPastReturning(doc, kNoteKindFootnote, r->m_footnoteLines.get());
+        ShiftFramedNoteRefsPastReturning(doc, kNoteKindEndnote, r->m_endnoteLines.get());
         UndoServices().restoreNoteTexts(doc, line, r->m_footnoteLines.get(), r->m_endnoteLines.get());
+    }
     r->m_footnoteLines.reset();
     r->m_endnoteLines.reset();
 

@@ -877,43 +877,10 @@ bool ClipCarriesNotes(const TCClipData& clip)
     return (clip.m_footnoteLines && clip.m_footnoteLines->GetFirst()) || (clip.m_endnoteLines && clip.m_endnoteLines->GetFirst());
 }
 
-// The references of the kind that come before (line, index) of the body text in reading order,
-// those in frames anchored on the way included.
-int NoteRefsBefore(CZelDoc* doc, TCLine* line, int index, uint8_t kind)
-{
-    int count = 0;
-    for (TCLine* l = doc->GetFirstBodyLine(); l; l = NextChainLine(l)) {
-        if (l->GetNoteNumber() != 0)
-            continue;
-        for (int i = 0; i < l->GetCharCount() && (l != line || i < index); ++i) {
-            const TCCharNode* n = l->GetCharNode(uint16_t(i));
-            if (n->kind == 2 && n->flags == kind)
-                ++count;
-            else if (n->IsObject())
-                if (TCFrame* f = doc->FindFrameById(int32_t(n->value), l); f && f != l->GetFrame())
-                    ForEachFrameNoteRef(doc, f, kind, [&](TCCharNode&) { ++count; });
-        }
-        if (l == line)
-            break;
-    }
-    return count;
-}
-
-int DistinctNoteNumbers(TCLineList* texts)
-{
-    int count = 0, last = -1;
-    for (TCLine* l = texts ? texts->GetFirst() : nullptr; l; l = texts->GetNext(l))
-        if (l->GetNoteNumber() != last) {
-            last = l->GetNoteNumber();
-            ++count;
-        }
-    return count;
-}
-
 // The clip's note texts go in where references at (line, index) of the body text take their
-// numbers from. The numbering that follows finds the texts of references in frames by the numbers
-// those references carry: the pasted frames' references (numbered from 1 in the clip) take the new
-// texts' numbers, and the references of the document's frames behind them move up past them.
+// numbers from, by the rule a text paste follows (the document's framed references behind the
+// place move up past them). The pasted frames' references, numbered from 1 in the clip, then
+// take the new texts' numbers.
 bool InsertClipNoteTexts(CZelDoc* doc, TCClipData& clip, TCLine* line, int index, const std::vector<TCFrame*>& pasted)
 {
     bool inserted = false;
@@ -924,17 +891,16 @@ bool InsertClipNoteTexts(CZelDoc* doc, TCClipData& clip, TCLine* line, int index
             continue;
         for (TCLine* l = texts->GetFirst(); l; l = texts->GetNext(l))
             MarkLineRelayout(l);
-        const int count = DistinctNoteNumbers(texts);
-        const int first = NoteRefsBefore(doc, line, index, kind) + 1;
-        ShiftFramedNoteRefs(doc, kind, first, count, pasted);
+        // The pasted references as the clip numbers them, before the shift can reach them.
+        std::vector<std::pair<TCCharNode*, int>> own;
         for (TCFrame* f : pasted)
-            ForEachFrameNoteRef(doc, f, kind, [&](TCCharNode& n) {
-                n.value = (n.value & 0xFFFF0000u) | (uint32_t(int(n.value & 0xFFFF) + first - 1) & 0xFFFF);
-            });
-        if (foot)
-            InsertFootnoteTextsAt(doc, line, first, count, texts);
-        else
-            InsertEndnoteTextsAt(doc, line, first, count, texts);
+            ForEachFrameNoteRef(doc, f, kind, [&](TCCharNode& n) { own.push_back({&n, int(n.value & 0xFFFF)}); });
+        const int first = foot ? int(InsertPastedFootnoteTexts(doc, line, index, texts) & 0xFFFF)
+                               : InsertPastedEndnoteTexts(doc, line, index, texts);
+        if (first <= 0)
+            continue;
+        for (auto& [node, number] : own)
+            node->value = (node->value & 0xFFFF0000u) | (uint32_t(number + first - 1) & 0xFFFF);
         inserted = true;
     }
     return inserted;
@@ -991,6 +957,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
             RenumberAllFootnotes(doc);
             RenumberAllEndnotes(doc);
             ReflowFrame(doc, frame);
+            LayOutRenumberedBoxes(doc);
         }
         // One step from before the anchor to after it: undo takes the frame out with its anchor.
         RecordInsertedRange(doc, op->GetUndoManager(), beforeOk ? &before : nullptr, caret->m_line, caret->m_index, true);
@@ -1094,6 +1061,7 @@ int PasteObjectsClip(CZelView& view, TCClipData& clip, const QPoint* dropPoint)
             for (TCFrame* f : selection->GetFrames())
                 if (f->IsTextBearing())
                     ReflowFrame(doc, f);
+        LayOutRenumberedBoxes(doc);
     }
     if (anchoring)
         ReflowLines(doc, anchorHead, nullptr, 0);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "mir_testdirs.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMouseEvent>
@@ -40,6 +42,10 @@
 #include "editing/zelop.h"
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
+#include "drawing/drawfactory.h"
+#include "drawing/drawobj.h"
+#include "framework/gdi/testing.h"
+#include "layout/glyphrun.h"
 #include "framework/ui/command.h"
 #include "framework/ui/dialogrunner.h"
 #include "table/table_testing.h"
@@ -158,6 +164,12 @@ protected:
         auto [l, i] = At(n, k);
         Caret().SetPosition(l, i, TCCaret::kText);
     }
+    void Type(const QString& text)
+    {
+        ASSERT_EQ(view->GetZelOp()->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0,
+                      0, nullptr),
+            1);
+    }
     void ExpectUndoneToStart(int pushed)
     {
         for (int i = 0; i < pushed; ++i)
@@ -190,6 +202,44 @@ TEST_F(ViewClipTest, CopyAndSelectAllWorkReadOnlyWhilePasteChangesNothing)
     view->OnCommand(57637);
     view->OnCommand(57635);
     EXPECT_TRUE(Save() == s0);
+}
+
+// The sample document as the program opens it: select all and copy leave the last paragraph's
+// mark out; after pasting HTML at the start (the reader builds it at the end of the text and
+// moves it up) and after undoing that, the copy is the same but for the pasted text, with no
+// paragraph left over at the end.
+TEST(ViewClipSampleTest, SelectAllAndCopyGiveTheSameEndBeforeAndAfterAnHtmlPasteAndItsUndo)
+{
+    ScopedViewServices services;
+    auto clipSlots = std::make_unique<ScopedClipSlots>();
+    viewtest::ScopedOptions options;
+    auto doc = std::make_unique<CZelDoc>();
+    ASSERT_TRUE(doc->LoadFromCompoundFile(QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt")));
+    auto view = std::make_unique<CZelView>(doc.get());
+    view->resize(640, 480);
+    view->OnInitialUpdate();
+    view->GetZelOp()->m_mouseMode = 1;
+    doc->m_caret->SetOwner(view->GetZelOp(), false);
+    const auto copyAll = [&] {
+        doc->m_caret->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+        EXPECT_TRUE(view->OnCommand(57642));
+        EXPECT_TRUE(view->OnCommand(57634));
+        return QGuiApplication::clipboard()->text();
+    };
+    const QString before = copyAll();
+    ASSERT_FALSE(before.isEmpty());
+    EXPECT_FALSE(before.endsWith(QStringLiteral("\r\n")));
+    auto* html = new QMimeData;
+    html->setData(QStringLiteral("text/html"),
+        QStringLiteral(u"<html><body><pre>가나다 from LibreOffice</pre>\n</body></html>").toUtf8());
+    QGuiApplication::clipboard()->setMimeData(html);
+    doc->m_caret->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    ASSERT_TRUE(view->OnCommand(57637));
+    EXPECT_EQ(copyAll().toStdString(), (QStringLiteral(u"가나다 from LibreOffice") + before).toStdString());
+    ASSERT_EQ(doc->m_undoManager->Undo(doc->GetZelOp()), 1);
+    EXPECT_EQ(copyAll().toStdString(), before.toStdString());
+    view.reset();
+    clipSlots.reset();
 }
 
 // Select all in the text makes the find engine's next search start afresh, not continue within
@@ -424,10 +474,87 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
 // The document with a bookmark and a text box floating on the page, anchored in paragraph 3.
 class ViewClipObjectsTest : public ViewClipTest {
 protected:
+    using Chain = std::vector<std::pair<int, std::string>>;
     void SetUp() override
     {
         m_withObjects = true;
         ViewClipTest::SetUp();
+    }
+    // Footnotes in the body (paragraphs 1 and 10) and in the text box anchored in paragraph 3,
+    // numbered 1 "aanote", 2 "bxnote", 3 "ccnote"; laid out.
+    void AddNotes()
+    {
+        TCZelOp* op = view->GetZelOp();
+        const auto bodyNote = [&](int paragraph, const QString& text) {
+            Caret().SetPosition(Paragraph(paragraph), 2, TCCaret::kText);
+            ASSERT_NE(InsertFootnote(*op), 0);
+            Type(text);
+        };
+        bodyNote(1, QStringLiteral("aanote"));
+        bodyNote(10, QStringLiteral("ccnote"));
+        // The box's note, put in the way a paste puts one.
+        TCFrame* box = doc->FindFrameById(m_boxId);
+        ASSERT_NE(box, nullptr);
+        TCLine* boxLine = box->GetFirstLine();
+        const uint16_t attr = boxLine->GetCharNode(0)->attr;
+        ASSERT_EQ(InsertFootnoteRefNode(doc.get(), boxLine, 3, 1, 1), 1);
+        TCLineList texts;
+        TCLine* t = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
+        t->GetNodes()->InsertText(QStringLiteral("bxnote"), attr, 1);
+        texts.AddTail(t);
+        const uint32_t first = InsertPastedFootnoteTexts(doc.get(), boxLine, 0, &texts);
+        ASSERT_NE(first, 0u);
+        boxLine->GetCharNode(3)->value = (boxLine->GetCharNode(3)->value & 0xFFFF0000u) | (first & 0xFFFF);
+        RenumberAllFootnotes(doc.get());
+        ReflowFrame(doc.get(), box);
+        ReflowFrame(doc.get(), Body());
+        ASSERT_EQ(NoteChain(), (Chain{{1, "aanote"}, {2, "bxnote"}, {3, "ccnote"}}));
+    }
+    QString NoteText(int number) const
+    {
+        QString out;
+        for (TCLine* l = FindNoteText(doc.get(), kNoteKindFootnote, number); l && l->GetNoteNumber() == number;
+             l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 0 && c->value != 10)
+                    out += QChar(char16_t(c->value));
+        return out;
+    }
+    // The footnote texts in the order the first page's note area holds them.
+    Chain NoteChain() const
+    {
+        Chain out;
+        TCFrame* area = doc->GetBodyPages()->GetAt(0)->GetFootnoteFrame();
+        for (TCLine* l = area ? area->GetFirstLine() : nullptr; l; l = undotest::NextLine(l))
+            if (l->GetNoteNumber() && (out.empty() || out.back().first != l->GetNoteNumber()))
+                out.push_back({l->GetNoteNumber(), NoteText(l->GetNoteNumber()).toStdString()});
+        return out;
+    }
+    // The layout left pending is done; with `whole`, every body line is laid out afresh first,
+    // so that the state is one the layout leaves as it is.
+    void Settle(bool whole = false)
+    {
+        if (whole) {
+            for (TCLine* l = doc->GetFirstBodyLine(); l; l = undotest::NextLine(l))
+                MarkLineRelayout(l);
+            doc->m_pendingLayoutPage = 1;
+        }
+        for (int guard = 0; doc->m_pendingLayoutPage > 0 && guard < 100; ++guard)
+            view->GetZelOp()->LayoutInBackground();
+    }
+    undotest::Streams SettledSave(bool whole = false)
+    {
+        Settle(whole);
+        return Save();
+    }
+    // The number the first footnote reference in the frame's text carries.
+    static int RefOf(TCFrame* f)
+    {
+        for (TCLine* l = f->GetFirstLine(); l; l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); IsFootnoteRef(*n))
+                    return int(n->value & 0xFFFF);
+        return 0;
     }
 };
 
@@ -541,6 +668,97 @@ TEST_F(ViewClipObjectsTest, PastedFloatingFramesStepAwayFromTheirOriginalsAndOne
     EXPECT_EQ(anchors, 1);
 }
 
+// With a text caret, a clip of two frames floats, and so does a single connector (type 21); at a
+// drop point the top-left corner of the pasted frames' bounding box lies on the point, without a
+// paste-offset step.
+TEST_F(ViewClipObjectsTest, TwoFramesOrAConnectorFloatAndAtADropPointTheBoundingBoxCornerLiesThere)
+{
+    m_options.Env().SetOptionU8(623, 5);
+    m_options.Env().SetOptionU8(624, 3);
+    TCZelOp* op = view->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const auto add = [&](uint8_t type, TRect r) {
+        auto* f = new TCFrame;
+        f->m_type = type;
+        f->m_id = doc->NewFrameId();
+        f->SetFrameRect(r, true);
+        f->SetContent(CreateDrawObjectForFrameType(type));
+        if (auto* d = dynamic_cast<TCDrawObj*>(f->GetContent()))
+            d->SetAsRectangle({0, 0}, {r.Width(), r.Height()});
+        doc->GetBodyAnchoredFrames()->AddFrame(f, TCFrame::kNoZOrder);
+        f->SetPage(page, 0);
+        f->SetAnchor(Paragraph(6), 0);
+        return f;
+    };
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    TCFrame* second = add(TCFrame::kRectangle, {5000, 3000, 6000, 3600});
+    TCFrame* connector = add(TCFrame::kConnector, {2000, 5000, 4000, 5600});
+    const auto copy = [&](std::vector<TCFrame*> frames) {
+        op->m_mouseMode = 0;
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        for (TCFrame* f : frames)
+            op->GetSelection()->AddTail(f);
+        Caret().m_mode = TCCaret::kObjects;
+        ASSERT_TRUE(view->OnCommand(57634));
+    };
+    const auto newFrames = [&](const std::set<int32_t>& old) {
+        std::vector<TCFrame*> out;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            if (!old.count(f->m_id))
+                out.push_back(f);
+        return out;
+    };
+    const auto ids = [&] {
+        std::set<int32_t> out;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            out.insert(f->m_id);
+        return out;
+    };
+    struct Row {
+        const char* name;
+        std::vector<TCFrame*> frames;
+    } rows[] = {{"two frames", {box, second}}, {"a connector", {connector}}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        copy(r.frames);
+        op->m_mouseMode = 1;
+        op->GetSelection()->RemoveAll(false);
+        PlaceCaret(2, 3);
+        const QString text = Text(2);
+        const std::set<int32_t> old = ids();
+        ASSERT_TRUE(view->OnCommand(57637));
+        const std::vector<TCFrame*> pasted = newFrames(old);
+        ASSERT_EQ(pasted.size(), r.frames.size());
+        for (TCFrame* f : pasted)
+            EXPECT_TRUE(f->IsFloating());
+        EXPECT_EQ(Text(2), text) << "nothing went into the text at the caret";
+    }
+    // At a drop point: the clip's bytes, as another window drops them.
+    copy({box, second});
+    QMimeData bytes;
+    bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*CurrentClipboardClipData()));
+    const QPoint client(300, 200);
+    QPoint device = client;
+    view->ClientToDocPoint(&device);
+    TCPage* target = op->PageFromPoint(device, false);
+    ASSERT_NE(target, nullptr);
+    const TPoint at = op->DeviceToPagePoint(target, device);
+    const std::set<int32_t> old = ids();
+    ASSERT_EQ(ImportDataObject(*view, false, &bytes, &client, 0), 1);
+    const std::vector<TCFrame*> pasted = newFrames(old);
+    ASSERT_EQ(pasted.size(), 2u);
+    int32_t left = INT32_MAX, top = INT32_MAX;
+    for (TCFrame* f : pasted) {
+        left = std::min(left, f->m_rect.left);
+        top = std::min(top, f->m_rect.top);
+    }
+    EXPECT_EQ(left, at.x);
+    EXPECT_EQ(top, at.y);
+    // The two keep their places towards each other.
+    EXPECT_EQ(pasted[1]->m_rect.left - pasted[0]->m_rect.left, second->m_rect.left - box->m_rect.left);
+}
+
 // A paste of floating frames and a paste that makes its own text box are one step each: undo
 // takes exactly the new frames out (the saved streams come back, the frame counter aside, which
 // stays past the ids the undone frames keep for their redo), redo puts them back, three times.
@@ -604,60 +822,12 @@ TEST_F(ViewClipObjectsTest, PastedFramesUndoAndRedoByteForByte)
 TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
 {
     TCZelOp* op = view->GetZelOp();
-    const auto type = [&](const QString& text) {
-        ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0, 0, nullptr), 1);
-    };
-    const auto bodyNote = [&](int paragraph, const QString& text) {
-        Caret().SetPosition(Paragraph(paragraph), 2, TCCaret::kText);
-        ASSERT_NE(InsertFootnote(*op), 0);
-        type(text);
-    };
-    bodyNote(1, QStringLiteral("aanote"));
-    bodyNote(10, QStringLiteral("ccnote"));
-    // The box's note, put in the way a paste puts one.
+    AddNotes();
+    if (HasFatalFailure())
+        return;
     TCFrame* box = doc->FindFrameById(m_boxId);
-    ASSERT_NE(box, nullptr);
-    TCLine* boxLine = box->GetFirstLine();
-    const uint16_t attr = boxLine->GetCharNode(0)->attr;
-    ASSERT_EQ(InsertFootnoteRefNode(doc.get(), boxLine, 3, 1, 1), 1);
-    TCLineList texts;
-    TCLine* t = CreateNoteTextLine(doc.get(), kNoteKindFootnote, 1, 1, false);
-    t->GetNodes()->InsertText(QStringLiteral("bxnote"), attr, 1);
-    texts.AddTail(t);
-    const uint32_t first = InsertPastedFootnoteTexts(doc.get(), boxLine, 0, &texts);
-    ASSERT_NE(first, 0u);
-    boxLine->GetCharNode(3)->value = (boxLine->GetCharNode(3)->value & 0xFFFF0000u) | (first & 0xFFFF);
-    RenumberAllFootnotes(doc.get());
-    ReflowFrame(doc.get(), box);
-    ReflowFrame(doc.get(), Body());
-    const auto noteText = [&](int number) {
-        QString out;
-        for (TCLine* l = FindNoteText(doc.get(), kNoteKindFootnote, number); l && l->GetNoteNumber() == number;
-             l = undotest::NextLine(l))
-            for (int i = 0; i < l->GetCharCount(); ++i)
-                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 0 && c->value != 10)
-                    out += QChar(char16_t(c->value));
-        return out;
-    };
-    // The texts in the order the note area holds them.
-    const auto chain = [&] {
-        std::vector<std::pair<int, QString>> out;
-        TCFrame* area = doc->GetBodyPages()->GetAt(0)->GetFootnoteFrame();
-        for (TCLine* l = area ? area->GetFirstLine() : nullptr; l; l = undotest::NextLine(l))
-            if (l->GetNoteNumber() && (out.empty() || out.back().first != l->GetNoteNumber()))
-                out.push_back({l->GetNoteNumber(), noteText(l->GetNoteNumber())});
-        return out;
-    };
-    const auto refOf = [](TCFrame* f) {
-        for (TCLine* l = f->GetFirstLine(); l; l = undotest::NextLine(l))
-            for (int i = 0; i < l->GetCharCount(); ++i)
-                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); IsFootnoteRef(*n))
-                    return int(n->value & 0xFFFF);
-        return 0;
-    };
-    using Chain = std::vector<std::pair<int, QString>>;
-    ASSERT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
-
+    const auto chain = [&] { return NoteChain(); };
+    const auto refOf = [](TCFrame* f) { return RefOf(f); };
     op->m_mouseMode = 0;
     Caret().ClearMode();
     op->GetSelection()->RemoveAll(false);
@@ -677,11 +847,11 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
         Chain notes;
     } rows[] = {
         {"floating, anchored ahead of every note", -1, false, 1, 3,
-            {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+            {{1, "bxnote"}, {2, "aanote"}, {3, "bxnote"}, {4, "ccnote"}}},
         {"floating, from the clip's bytes", -1, true, 1, 3,
-            {{1, QStringLiteral("bxnote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+            {{1, "bxnote"}, {2, "aanote"}, {3, "bxnote"}, {4, "ccnote"}}},
         {"inline at a caret between the box and the last note", 5, false, 3, 2,
-            {{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("bxnote")}, {4, QStringLiteral("ccnote")}}},
+            {{1, "aanote"}, {2, "bxnote"}, {3, "bxnote"}, {4, "ccnote"}}},
     };
     QMimeData bytes;
     bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*clip));
@@ -727,7 +897,7 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
         };
         while (Undo().GetUndoTop())
             ASSERT_EQ(Undo().Undo(Op()), 1);
-        EXPECT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
+        EXPECT_EQ(chain(), (Chain{{1, "aanote"}, {2, "bxnote"}, {3, "ccnote"}}));
         EXPECT_EQ(refOf(box), 2);
         if (r.caretParagraph < 0) {
             const undotest::Streams undone = saveWithCounter(idsBefore);
@@ -743,20 +913,66 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
         }
         while (Undo().GetUndoTop())
             ASSERT_EQ(Undo().Undo(Op()), 1);
-        ASSERT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("bxnote")}, {3, QStringLiteral("ccnote")}}));
+        ASSERT_EQ(chain(), (Chain{{1, "aanote"}, {2, "bxnote"}, {3, "ccnote"}}));
     }
+}
 
-    // Body text with its note pasted as text ahead of the box: the box's note moves up one number
-    // with the body notes behind the place, and each text stays with its reference.
-    op->GetSelection()->RemoveAll(false);
-    op->m_mouseMode = 1;
+// Body text with its note pasted as text ahead of the box that holds a note, or behind it: each
+// note is numbered in the order of its reference, the note area lists the texts in that order,
+// each text stays with its reference; undo gives the saved bytes back, redo the pasted ones (each
+// compared once the layout the paste left pending is done).
+TEST_F(ViewClipObjectsTest, TextWithANotePastedAroundABoxWithANoteKeepsReadingOrderAndUndoesByteForByte)
+{
+    AddNotes();
+    if (HasFatalFailure())
+        return;
+    TCFrame* box = doc->FindFrameById(m_boxId);
     Caret().SetSelection(Paragraph(1), 0, Paragraph(1), 4);
     ASSERT_TRUE(view->OnCommand(57634));
-    Caret().SetPosition(Paragraph(2), 1, TCCaret::kText);
-    ASSERT_TRUE(view->OnCommand(57637));
-    EXPECT_EQ(chain(), (Chain{{1, QStringLiteral("aanote")}, {2, QStringLiteral("aanote")}, {3, QStringLiteral("bxnote")},
-                           {4, QStringLiteral("ccnote")}}));
-    EXPECT_EQ(refOf(box), 3);
+    const std::string aa = "aanote", bx = "bxnote", cc = "ccnote";
+    struct Row {
+        const char* name;
+        int paragraph, index;
+        Chain notes;
+        int boxNumber;
+    } rows[] = {
+        {"ahead of the box: its note moves up with the body notes behind", 2, 1, {{1, aa}, {2, aa}, {3, bx}, {4, cc}}, 3},
+        {"after the box's anchor in its paragraph", 3, 9, {{1, aa}, {2, bx}, {3, aa}, {4, cc}}, 2},
+        {"paragraphs behind the box", 5, 1, {{1, aa}, {2, bx}, {3, aa}, {4, cc}}, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        Caret().SetPosition(Paragraph(r.paragraph), r.index, TCCaret::kText);
+        Undo().Clear();
+        const undotest::Streams before = SettledSave(true);
+        ASSERT_TRUE(view->OnCommand(57637));
+        EXPECT_EQ(NoteChain(), r.notes);
+        EXPECT_EQ(RefOf(box), r.boxNumber);
+        const undotest::Streams after = SettledSave();
+        const int32_t idsAfter = doc->m_nextFrameId;
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            SCOPED_TRACE(cycle);
+            while (Undo().GetUndoTop())
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(NoteChain(), (Chain{{1, aa}, {2, bx}, {3, cc}}));
+            EXPECT_EQ(RefOf(box), 2);
+            const undotest::Streams undone = SettledSave();
+            EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+            while (Undo().GetRedoTop())
+                ASSERT_EQ(Undo().Redo(Op()), 1);
+            EXPECT_EQ(NoteChain(), r.notes);
+            // The frame counter as the paste left it: its layout passed a note on to the next
+            // page more than once, each time in a new area.
+            Settle();
+            const int32_t counter = doc->m_nextFrameId;
+            doc->m_nextFrameId = idsAfter;
+            const undotest::Streams redone = Save();
+            doc->m_nextFrameId = counter;
+            EXPECT_TRUE(redone == after) << undotest::Differences(redone, after).toStdString();
+        }
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+    }
 }
 
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
@@ -2094,6 +2310,157 @@ TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHist
             ASSERT_EQ(Undo().Undo(Op()), 1);
         EXPECT_EQ(table->m_anchorLine, Paragraph(5));
         EXPECT_EQ(table->m_anchorIndex, 0);
+    }
+}
+
+// A table standing in the text, dragged with the mouse to other text of the window, moves itself
+// (its id kept): a short one moved up; a tall one moved down over the page end, whose line goes on
+// to the next page whole. Either stands as another layout of every line leaves it, and one undo
+// puts it back (the short one's streams byte for byte), redo where it was dropped.
+TEST_F(ViewClipTest, ATableDraggedWithinTheWindowMovesItselfAndStandsAsTheLayoutPlacesIt)
+{
+    TCZelOp* op = view->GetZelOp();
+    view->resize(700, 1900); // the whole first page in sight
+    view->show();
+    view->UpdateScrollBars(3);
+    const auto pieces = [&](TCFrame* table) {
+        std::vector<int> rows;
+        for (CTable* t = TableOfFrame(table); t; t = GetNextTablePiece(doc.get(), t)) {
+            int n = 0;
+            for (TCTableRow* row = t->GetFirstRow(); row; row = row->GetNextRow())
+                ++n;
+            rows.push_back(n);
+        }
+        return rows;
+    };
+    const auto settle = [&](bool whole) {
+        if (whole) {
+            for (TCLine* l = doc->GetFirstBodyLine(); l; l = undotest::NextLine(l))
+                MarkLineRelayout(l);
+            doc->m_pendingLayoutPage = 1;
+        }
+        for (int guard = 0; doc->m_pendingLayoutPage > 0 && guard < 100; ++guard)
+            op->LayoutInBackground();
+    };
+    // The table frame anchored in the text, and its paragraph.
+    const auto anchoredTable = [&]() -> std::pair<TCFrame*, int> {
+        for (int n = 0; Paragraph(n); ++n)
+            for (TCLine* l = Paragraph(n); l; l = undotest::NextLine(l)) {
+                for (int i = 0; i < l->GetCharCount(); ++i)
+                    if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 3)
+                        if (TCFrame* f = doc->FindFrameById(int32_t(c->value)); f && f->m_type == TCFrame::kTable)
+                            return {f, n};
+                if (l->IsParagraphLast())
+                    break;
+            }
+        return {nullptr, -1};
+    };
+    struct Row {
+        const char* name;
+        int rows, from, to;
+        // The streams compared after undo; else the text (the layout gives the next page's body
+        // frame a new id when the table leaves that page again).
+        bool bytes;
+    } rows[] = {
+        {"2 rows moved up", 2, 4, 1, true},
+        {"20 rows moved down over the page end: the line goes on to the next page whole", 20, 0, 3, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TCFrame* table = tabletest::MakeTableFrame(*doc, doc->GetBodyPages()->GetAt(0), r.rows, 2, 1000, 9000, 1500, 680).release();
+        const int32_t tableId = table->m_id;
+        TableOfFrame(table)->m_tableId = 60 + r.rows;
+        table->m_flags |= 0x100; // in the flow of the text
+        doc->GetBodyAnchoredFrames()->AddFrame(table, TCFrame::kNoZOrder);
+        ASSERT_EQ(table->SetAnchor(Paragraph(r.from), 0), 1);
+        // The cells' text laid out, as the program shows a table.
+        TableOfFrame(table)->ForEachCell([&](TCTableCell* c) {
+            if (c->GetFrame())
+                ReflowFrame(doc.get(), c->GetFrame());
+        });
+        settle(true);
+        const auto drawnSave = [&] {
+            // Drawing clears the mark the layout leaves on the lines it moved since.
+            TCDrawContext ctx;
+            ctx.doc = doc.get();
+            ctx.options.SetOutputDefaults();
+            ctx.dpiX = ctx.dpiY = 30;
+            for (int n = 0; n < doc->GetBodyPages()->GetSize(); ++n) {
+                TCPage* p = doc->GetBodyPages()->GetAt(n);
+                fw::gditest::Render(260, 360, [&](fw::DC& dc) { p->Draw(&dc, &ctx, true, true); }, 30);
+            }
+            undotest::Streams out = Save();
+            out.erase(QStringLiteral("Attribute")); // interned tables keep what a change added
+            return out;
+        };
+        ASSERT_EQ(pieces(table).size(), 1u) << "whole where it stands";
+        Undo().Clear();
+        const undotest::Streams before = drawnSave();
+        const QString textBefore = Dump();
+        // The user clicked the table in arrow mode: it is selected.
+        view->SetArrowMode();
+        Caret().ClearMode();
+        op->GetSelection()->RemoveAll(false);
+        op->GetSelection()->AddTail(table);
+        Caret().SetPosition(table->m_anchorLine, table->m_anchorIndex, TCCaret::kObjects);
+        int px = table->m_rect.left, py = table->m_rect.top + 100;
+        op->PageToDeviceXY(table->GetPage(), px, py);
+        const QPoint press = view->DocToClientPoint(QPoint(px, py));
+        auto [target, targetIndex] = At(r.to, 3);
+        // On the left half of the character, so that the drop caret stands before it.
+        int tx = (3 * GetCharOffsetInLine(doc.get(), target, targetIndex) + GetCharOffsetInLine(doc.get(), target, targetIndex + 1)) / 4,
+            ty = target->GetY() - target->GetAscent() / 2;
+        op->FrameToDeviceXY(target->GetFrame(), tx, ty);
+        const QPoint drop = view->DocToClientPoint(QPoint(tx, ty));
+        ASSERT_TRUE(view->viewport()->rect().contains(press) && view->viewport()->rect().contains(drop))
+            << press.x() << "," << press.y() << " " << drop.x() << "," << drop.y();
+        // The press runs the drag's own loop, which takes the moves and the release already queued.
+        const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            return new QMouseEvent(type, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::LeftButton, buttons,
+                Qt::NoModifier);
+        };
+        QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseMove, press + QPoint(6, 6), Qt::LeftButton));
+        QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseMove, drop, Qt::LeftButton));
+        QCoreApplication::postEvent(view->viewport(), mouse(QEvent::MouseButtonRelease, drop, Qt::NoButton));
+        std::unique_ptr<QMouseEvent> down(mouse(QEvent::MouseButtonPress, press, Qt::LeftButton));
+        QApplication::sendEvent(view->viewport(), down.get());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(anchoredTable().second, r.to) << "the table moved";
+        table = anchoredTable().first;
+        EXPECT_EQ(table->m_id, tableId) << "the table itself moved, not a copy";
+        const std::vector<int> dropped = pieces(table);
+        EXPECT_EQ(dropped, std::vector<int>{r.rows});
+        settle(true);
+        EXPECT_EQ(pieces(table), dropped) << "the layout leaves the table as the drop left it";
+        ASSERT_GT(Undo().GetUndoCount(), 0);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(anchoredTable().second, r.from);
+        table = anchoredTable().first;
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(pieces(table).size(), 1u);
+        const undotest::Streams undone = drawnSave();
+        if (r.bytes) {
+            EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
+        } else {
+            EXPECT_EQ(Dump().toStdString(), textBefore.toStdString());
+        }
+        while (Undo().GetRedoTop())
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+        ASSERT_EQ(anchoredTable().second, r.to);
+        EXPECT_EQ(pieces(anchoredTable().first), dropped);
+        // Out again for the next row.
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        Undo().Clear();
+        op->GetSelection()->RemoveAll(false);
+        Caret().ClearMode();
+        table = anchoredTable().first;
+        ASSERT_NE(table, nullptr);
+        table->RemoveAnchor();
+        doc->GetBodyAnchoredFrames()->RemoveFrame(table);
+        table->Delete();
+        settle(true);
     }
 }
 

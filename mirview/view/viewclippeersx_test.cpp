@@ -291,17 +291,10 @@ TEST_F(ClipPeersOnScreen, RtfFromLibreOfficeAloneIsNotPastedAndHtmlPastesAndUndo
     Key("ctrl+v");
     QThread::msleep(1000);
     Shot("html");
-    // After the edit the copy of everything also carries the last paragraph's end, which the
-    // untouched document's copy leaves off; that end is not compared.
-    const auto body = [](QString text) {
-        if (text.endsWith(QStringLiteral("\r\n")))
-            text.chop(2);
-        return text.toStdString();
-    };
-    EXPECT_EQ(body(CopiedText()), body(QStringLiteral(u"가나다 from LibreOffice") + textBefore));
+    EXPECT_EQ(CopiedText().toStdString(), (QStringLiteral(u"가나다 from LibreOffice") + textBefore).toStdString());
     Xdo({"windowfocus", "--sync", main});
     Key("ctrl+z");
-    EXPECT_EQ(body(CopiedText()), body(textBefore));
+    EXPECT_EQ(CopiedText().toStdString(), textBefore.toStdString());
     const QString saved = m_dir.filePath("refused.mrt");
     LeaveSaving(p, main, saved);
     CZelDoc back;
