@@ -17,11 +17,14 @@
 #include "app/appenv.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/charedit.h"
 #include "editing/charnode.h"
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "caret/position.h"
+#include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "fields/formfields.h"
 #include "fields/hyperfields.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -60,6 +63,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "model/typeset.h"
 #include "imagefilter.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -306,9 +310,12 @@ private:
     void ApplyFont(CHtmlFontElement& font);
     void ApplyElementAttributes(CHtmlElement& element);
     void InsertLink(CHtmlLinkElement& link);
+    void AddBookmark(const QString& name);
+    bool InsertFormField(CHtmlElement& control);
     void InsertTable(CHtmlElement& table);
-    void StartListItem(CHtmlListItemElement& item, int listType);
+    void StartListItem(CHtmlListItemElement& item, int listType, const CHtmlListElement* list);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
+    void TakeNumberingValues(const CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
     // A cell's or table's background picture; returns the frame now in frame's place.
     TCFrame* FillWithPicture(TCFrame* frame, const QString& source);
@@ -425,18 +432,129 @@ void Converter::ApplyFont(CHtmlFontElement& f)
     SetInput(att);
 }
 
+// A named anchor without an address marks its place as a bookmark of that name: the pair of
+// marks at the caret, which then stands after them. The page's top is no bookmark, and a name
+// the document has already keeps its first place (a bookmark's name finds one place).
+void Converter::AddBookmark(const QString& name)
+{
+    TCCaret* caret = CaretOf(m_op);
+    TCBkMkArray* marks = m_doc && m_doc->GetTypesetInfo() ? &m_doc->GetTypesetInfo()->GetBookmarks() : nullptr;
+    if (!caret || !caret->m_line || !marks || name.isEmpty() || name.compare(QLatin1String("_top"), Qt::CaseInsensitive) == 0
+        || marks->FindByName(name))
+        return;
+    TCBookmark* bookmark = marks->AddBookmark(name);
+    if (!bookmark)
+        return;
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    const TCCharNode* before = index > 0 ? line->GetCharNode(uint16_t(index - 1)) : nullptr;
+    const uint16_t attr = before ? before->attr : caret->GetInputAttrIndex(false);
+    // The import makes no undo records of its own: a paste is undone as the one range it drops.
+    constexpr int kCallerRecords = 2;
+    if (!InsertCharNode(m_doc, line, index, TCCharNode{1, 1, attr, bookmark->m_id}, kCallerRecords)
+        || !InsertCharNode(m_doc, line, index + 1, TCCharNode{1, 2, attr, bookmark->m_id}, kCallerRecords)) {
+        marks->RemoveById(bookmark->m_id);
+        return;
+    }
+    line->SetLineFlag(2, 1);
+    caret->SetPosition(line, index + 2, TCCaret::kText);
+}
+
+// The form field a control stands for, at the caret, which then stands after it: a check box
+// with its state, a button with its caption, a text box holding its value, a list of the options
+// with the last one marked chosen (a list without options offers two blanks). False for the
+// controls no field stands for (radio buttons, hidden inputs, text areas, other kinds).
+bool Converter::InsertFormField(CHtmlElement& control)
+{
+    TCCaret* caret = CaretOf(m_op);
+    TCFieldArray* fields = m_doc ? m_doc->GetFieldArray() : nullptr;
+    if (!caret || !caret->m_line || !fields)
+        return false;
+    std::unique_ptr<TCField> field;
+    if (control.kind == HEK_INPUT) {
+        const auto& input = static_cast<const CHtmlInputElement&>(control);
+        switch (input.controlKind) {
+        case kControlCheckedBox:
+        case kControlCheckBox: {
+            auto box = std::make_unique<TCField_Check>(m_doc);
+            box->SetStatusOfCheck(input.controlKind == kControlCheckedBox ? 1 : 0);
+            field = std::move(box);
+            break;
+        }
+        case kControlButton: {
+            auto button = std::make_unique<TCField_Button>(m_doc);
+            if (!input.value.isEmpty())
+                button->m_caption = input.value;
+            button->SetResultText(QLatin1Char(' ') + button->m_caption + QLatin1Char(' '));
+            field = std::move(button);
+            break;
+        }
+        case kControlText: {
+            auto text = std::make_unique<TCField_String>(m_doc);
+            if (!input.value.isEmpty())
+                text->SetResultText(input.value);
+            field = std::move(text);
+            break;
+        }
+        default:
+            return false;
+        }
+    } else if (control.kind == HEK_SELECT) {
+        auto list = std::make_unique<TCField_List>(m_doc);
+        for (int i = 0; i < control.GetChildCount(); ++i) {
+            const CHtmlElement* option = control.GetChild(i);
+            if (option->kind != HEK_OPTION)
+                continue;
+            if (static_cast<const CHtmlOptionElement*>(option)->selected)
+                list->m_selected = uint32_t(list->m_items.size());
+            list->m_items.push_back(TextOf(option).trimmed());
+        }
+        if (list->m_items.empty())
+            list->m_items.push_back(QStringLiteral("  "));
+        list->SetResultText(list->SelectionText());
+        field = std::move(list);
+    } else {
+        return false;
+    }
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    const uint16_t attr = caret->GetInputAttrIndex(false);
+    TCField* made = field.get();
+    const uint16_t id = fields->AddFieldNamed(field, TCFieldArray::Retry::Imported);
+    if (!id)
+        return false;
+    constexpr int kCallerRecords = 2;
+    if (!made->InsertAt(line, index, false, attr, kCallerRecords)) {
+        uint16_t at = 0;
+        if (fields->FindById(id, &at))
+            fields->RemoveAt(at);
+        return false;
+    }
+    for (int i = index; i < line->GetCharCount(); ++i)
+        if (const TCCharNode* n = line->GetCharNode(uint16_t(i)); n->kind == 4 && (n->flags & 0x02) && n->value == id) {
+            caret->SetPosition(line, i + 1, TCCaret::kText);
+            break;
+        }
+    return true;
+}
+
 void Converter::InsertLink(CHtmlLinkElement& link)
 {
     const QString shown = TextOf(&link);
     TCCaret* caret = CaretOf(m_op);
+    if (link.address.isEmpty() && !link.anchorName.isEmpty())
+        AddBookmark(link.anchorName);
     if (link.address.isEmpty() || !IsLinkableAddress(link.address) || shown.isEmpty() || !caret || !caret->m_line) {
         InsertPlain(m_op, shown);
         return;
     }
     uint32_t kind = TCField_Hyper::kWeb;
     const QString address = ResolveLinkAddress(m_doc, link.address, kind);
+    // A link into the page goes to its bookmark: the field's target, with no file to open.
     std::unique_ptr<TCField> field =
-        std::make_unique<TCField_Hyper>(m_doc, kind, shown, address, QString(), link.targetText);
+        kind == TCField_Hyper::kDocument
+            ? std::make_unique<TCField_Hyper>(m_doc, kind, shown, QString(), QString(), address)
+            : std::make_unique<TCField_Hyper>(m_doc, kind, shown, address, QString(), link.targetText);
     link.field = static_cast<TCField_Hyper*>(field.get());
     TCLine* line = caret->m_line;
     const int index = caret->m_index;
@@ -1413,7 +1531,7 @@ void Converter::InsertRawFrame(CHtmlRawElement& raw)
     caret->SetPosition(line, index + 1, TCCaret::kText);
 }
 
-void Converter::StartListItem(CHtmlListItemElement& item, int listType)
+void Converter::StartListItem(CHtmlListItemElement& item, int listType, const CHtmlListElement* list)
 {
     if (CaretHasText(m_op))
         EndParagraph(m_op);
@@ -1428,7 +1546,20 @@ void Converter::StartListItem(CHtmlListItemElement& item, int listType)
         if (TCAppEnv* env = GetAppEnv())
             if (TCBulletArray* defaults = env->GetBulletArray())
                 defaults->currentNumbering = item.bulletCode + 6;
-        m_op->ApplyOutlineNumbering(0);
+        // An item's own value, else the list's start (1 when it gives none) for its first item,
+        // sets the number it shows; the items after it count on from there. Without it the
+        // document would count on from a list before. A list a pasted fragment was cut from
+        // counts on as it stands.
+        int start = item.valueNumber;
+        if (!start && list && !list->context) {
+            const CHtmlElement* first = nullptr;
+            for (int i = 0; !first && i < list->GetChildCount(); ++i)
+                if (list->GetChild(i)->kind == HEK_LIST_ITEM)
+                    first = list->GetChild(i);
+            if (first == &item)
+                start = list->startNumber ? list->startNumber : 1;
+        }
+        m_op->ApplyOutlineNumbering(start);
     } else if (!item.context) {
         m_op->ApplyDefaultBullet(item.bulletCode, 0);
     }
@@ -1485,6 +1616,29 @@ void Converter::ApplyParagraphSpacing(CHtmlParagraphElement& p)
             att.SetLineSpacingValue(int16_t(std::min<qint64>(twips, 32767)));
         }
     });
+}
+
+// The numbering values our own pages carry on a paragraph (b:oo, b:bi, b:bd) go back into its
+// lines: the number it showed, its entry in the bullet table and its outline level. An entry
+// this document's bullet table does not have names no bullet here and is left at none.
+void Converter::TakeNumberingValues(const CHtmlParagraphElement& p)
+{
+    TCCaret* caret = CaretOf(m_op);
+    if (!caret || !caret->m_line || (!p.privateOo && !p.privateBi && !p.privateBd))
+        return;
+    TCLine* first = caret->m_line->GetParagraphFirstLine();
+    TCLine* last = caret->m_line->GetParagraphLastLine();
+    if (!first)
+        first = caret->m_line;
+    const TCBulletArray* bullets = m_doc ? m_doc->GetBulletArray() : nullptr;
+    const int count = bullets ? bullets->GetSize() : 0;
+    const uint16_t bullet = p.privateBi >= 1 && p.privateBi <= count ? uint16_t(p.privateBi) : 0;
+    first->SetNumberingValue(uint16_t(p.privateOo));
+    TCLineList* list = first->GetOwner();
+    for (TCLine* l = first; l; l = (l == last || l == caret->m_line || !list) ? nullptr : list->GetNext(l)) {
+        l->SetBulletNumber(bullet);
+        l->SetOutlineLevel(p.privateBd);
+    }
 }
 
 bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
@@ -1589,7 +1743,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         return true;
     case HEK_LIST_ITEM:
         StartListItem(*static_cast<CHtmlListItemElement*>(child),
-                      parent->kind == HEK_LIST ? static_cast<CHtmlListElement*>(parent)->ordered : 0);
+                      parent->kind == HEK_LIST ? static_cast<CHtmlListElement*>(parent)->ordered : 0,
+                      parent->kind == HEK_LIST ? static_cast<CHtmlListElement*>(parent) : nullptr);
         step.leaveAction = true;
         return true;
     case HEK_LINK:
@@ -1609,7 +1764,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_INPUT:
     case HEK_SELECT:
     case HEK_TEXTAREA:
-        // Until form fields are built, a control goes in as the text it shows.
+        // A check box, button, text box or list is the document's form field of its kind; the
+        // other controls have none and go in as the text they show.
         if (!child->context) {
             const QString shown = ControlText(*child);
             if (shown.isEmpty())
@@ -1633,7 +1789,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
                     SetStyleBit(att, TCTextAtt::kStyleItalic, f[4] != 0);
                 SetInput(att);
             }
-            InsertPlain(m_op, shown);
+            if (!InsertFormField(*child))
+                InsertPlain(m_op, shown);
             SetInput(outside);
         }
         return false;
@@ -1712,6 +1869,7 @@ void Converter::Leave(Step& step)
         }
         break;
     case HEK_PARAGRAPH:
+        TakeNumberingValues(*static_cast<CHtmlParagraphElement*>(e));
         if (CaretHasText(m_op) && !e->noBreak && !e->context) {
             SetInput(step.saved);
             EndParagraph(m_op);

@@ -26,13 +26,16 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "fields/formfields.h"
 #include "fields/hyperfields.h"
 #include "interchange/htmlcontent.h"
 #include "interchange/htmlimagelist.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmltreebuilder.h"
+#include "dialogs/bullet.h"
 #include "model/bulletquery.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -44,6 +47,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "model/typeset.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages.h"
@@ -765,17 +769,6 @@ TEST_F(HtmlOpen, LinkedStyleSheetsAreReadFromThePagesFolderUnlessTheUserAllowsMo
     EXPECT_EQ(HtmlInsertion().outsideFilesAllowed, -1) << "the answer served that page only";
 }
 
-TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
-{
-    CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "
-                        "<input type=hidden value=secret> <select><option>one<option selected>two</select> "
-                        "<textarea>\r</textarea><textarea>a\r\nb</textarea></p></body>");
-    ASSERT_TRUE(doc);
-    // The reader drops the blanks between these tags; a text area of one carriage return shows
-    // nothing, a line feed in one ends a paragraph, the hidden input shows nothing.
-    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"name [Kim]\u2611[two] [a|b]||").toStdString());
-}
-
 TEST_F(HtmlOpen, TagsTheDocumentCannotShowAreKeptWholeInHtmlElementFrames)
 {
     CZelDoc* doc = Open("<body><p>a<object classid=\"clsid:1\" width=40 height=20><param name=x value=1></object>"
@@ -831,9 +824,10 @@ TEST_F(HtmlOpen, AnInputShowsItsTextInTheFontOfItsClass)
     CZelDoc* doc = Open("<html><head><style>.big { font-size: 20pt; color: #00ff00; font-weight: bold }</style></head>"
                         "<body><p>a <input class=big type=text value=\"Kim\"> b <input type=text value=\"Lee\"></p></body></html>");
     ASSERT_TRUE(doc);
-    const TCTextAtt* styled = AttOf(doc, QStringLiteral("[Kim]"));
-    const TCTextAtt* plain = AttOf(doc, QStringLiteral("[Lee]"));
-    const TCTextAtt* after = AttOf(doc, QStringLiteral("b ["));
+    // The text boxes are form fields whose shown text takes that font.
+    const TCTextAtt* styled = AttOf(doc, QStringLiteral("Kim"));
+    const TCTextAtt* plain = AttOf(doc, QStringLiteral("Lee"));
+    const TCTextAtt* after = AttOf(doc, QStringLiteral("b "));
     ASSERT_TRUE(styled && plain && after) << Dump(doc, doc->GetFirstBodyLine()).toStdString();
     EXPECT_EQ(styled->GetHangulSize(), 400);
     EXPECT_EQ(styled->GetTextColor(), 0x00FF00u);
@@ -1634,4 +1628,203 @@ TEST_F(HtmlOpen, AFloatingTextBoxSavedAsAPageReopensFloatingAtItsPlace)
     EXPECT_NEAR(box2->m_rect.left, box->m_rect.left, 15) << html.toStdString();
     EXPECT_NEAR(box2->m_rect.top, box->m_rect.top, 15) << html.toStdString();
     EXPECT_TRUE(Dump(again, box2->GetFirstLine()).startsWith(QStringLiteral("BOXED|")));
+}
+
+namespace {
+
+// The first line of the body's first paragraph whose text (numbering included) holds the text.
+TCLine* BodyLineWith(CZelDoc* doc, const QString& text)
+{
+    QString s;
+    TCLine* first = nullptr;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        if (!first)
+            first = l;
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->IsText())
+                s.append(QChar(n->TextCode()));
+        if (s.contains(text))
+            return first;
+        if (s.endsWith(QChar(10))) {
+            s.clear();
+            first = nullptr;
+        }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return nullptr;
+}
+
+// The fields of the document of one kind, in the array's order.
+template <typename T>
+std::vector<T*> FieldsOf(CZelDoc* doc)
+{
+    std::vector<T*> out;
+    for (int i = 0; doc->GetFieldArray() && i < doc->GetFieldArray()->GetSize(); ++i)
+        if (auto* f = dynamic_cast<T*>(doc->GetFieldArray()->GetAt(i)))
+            out.push_back(f);
+    return out;
+}
+
+// The text after a bookmark's start mark up to the end of its line; empty when the mark is not in
+// the body.
+QString TextAfterBookmark(CZelDoc* doc, const QString& name)
+{
+    const TCBookmark* b = doc->GetTypesetInfo()->GetBookmarks().FindByName(name);
+    if (!b)
+        return QStringLiteral("<none>");
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 1 && n->flags == 1 && n->value == b->m_id) {
+                QString s;
+                for (int k = i + 1; k < l->GetCharCount(); ++k)
+                    if (const TCCharNode* t = l->GetCharNode(uint16_t(k)); t->IsText())
+                        s.append(QChar(t->TextCode()));
+                return s;
+            }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return QString();
+}
+
+} // namespace
+
+// Page → document, then document → our own page → document again.
+class HtmlRoundTrip : public HtmlOpen {
+protected:
+    CZelDoc* SaveAndReopen(CZelDoc* doc, const QString& name, QByteArray* html = nullptr)
+    {
+        const QString saved = m_host.File(name);
+        EXPECT_EQ(doc->SaveInFormat(saved, 11, false), 1);
+        QFile f(saved);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        if (html)
+            *html = f.readAll();
+        return TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    }
+};
+
+TEST_F(HtmlRoundTrip, NumberedListsStartWhereThePageSaysAndKeepTheirNumberingValues)
+{
+    CZelDoc* doc = Open("<body><ol start=\"3\"><li>three<li>four</ol><p>between</p>"
+                        "<ol><li>one<li value=\"7\">seven<ol><li>inner</ol><li>eight</ol><ol start=\"0\"><li>zero</ol>"
+                        "<p b:oo=\"5\" b:bi=\"900\" b:bd=\"2\">foreign</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(),
+              "{3.}three|{4.}four|between|{1.}one|{7.}seven|{7.1.}inner|{8.}eight|{1.}zero|foreign||");
+    // Our own page carries each paragraph's number, bullet entry and level, and they come back.
+    struct Numbering {
+        int value, bullet, level;
+    };
+    const auto numbering = [](CZelDoc* d, const char* text) {
+        TCLine* l = BodyLineWith(d, QString::fromLatin1(text));
+        return l ? Numbering{l->GetNumberingValue(), l->GetBulletNumber(), l->GetOutlineLevel()} : Numbering{-1, -1, -1};
+    };
+    // An entry the document's bullet table does not hold names no bullet.
+    EXPECT_EQ(numbering(doc, "foreign").value, 5);
+    EXPECT_EQ(numbering(doc, "foreign").level, 2);
+    EXPECT_EQ(numbering(doc, "foreign").bullet, 0);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("numbers.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("b:oo=7")) << html.toStdString();
+    for (const char* text : {"three", "four", "seven", "inner", "eight"}) {
+        SCOPED_TRACE(text);
+        const Numbering before = numbering(doc, text), after = numbering(again, text);
+        EXPECT_GT(before.value, 0);
+        EXPECT_EQ(after.value, before.value);
+        EXPECT_EQ(after.level, before.level);
+        // The entry is one of the writing document's table, which the page does not carry: it
+        // comes back where the reading document's table holds it.
+        const TCBulletArray* bullets = again->GetBulletArray();
+        EXPECT_TRUE(after.bullet == before.bullet || (after.bullet == 0 && (!bullets || before.bullet > bullets->GetSize())));
+    }
+    EXPECT_EQ(numbering(again, "inner").level, 1);
+}
+
+TEST_F(HtmlRoundTrip, NamedAnchorsBecomeBookmarksAndComeBackFromOurOwnPage)
+{
+    CZelDoc* doc = Open("<body><p>one <a name=\"here\"></a>two <a name=\"_top\"></a>"
+                        "<a name=\"here\"></a>three <a name=\"there\" href=\"#here\">link</a></p></body>");
+    ASSERT_TRUE(doc);
+    const TCBkMkArray& marks = doc->GetTypesetInfo()->GetBookmarks();
+    // The page's top is no bookmark, a name already given keeps its first place, and an anchor
+    // with an address is a link.
+    ASSERT_EQ(marks.GetSize(), 1);
+    EXPECT_EQ(marks.GetAt(0)->m_name.toStdString(), "here");
+    EXPECT_EQ(TextAfterBookmark(doc, QStringLiteral("here")).left(3).toStdString(), "two");
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "one two three link||");
+    ASSERT_EQ(FieldsOf<TCField_Hyper>(doc).size(), 1u);
+
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("marks.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("<a name=\"here\">")) << html.toStdString();
+    EXPECT_EQ(TextAfterBookmark(again, QStringLiteral("here")).left(3).toStdString(), "two") << html.toStdString();
+    ASSERT_EQ(FieldsOf<TCField_Hyper>(again).size(), 1u);
+    // A link into the page goes to its bookmark, with no file to open.
+    EXPECT_EQ(FieldsOf<TCField_Hyper>(again)[0]->m_target.toStdString(), "here");
+    EXPECT_EQ(FieldsOf<TCField_Hyper>(again)[0]->m_address.toStdString(), "");
+}
+
+TEST_F(HtmlOpen, FormControlsBecomeFormFieldsAndTheOthersTheTextTheyShow)
+{
+    CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "
+                        "<input type=checkbox> <input type=submit value=Send> <input type=hidden value=secret> "
+                        "<input type=radio checked> <select><option>one<option selected>two<option>three</select> "
+                        "<select></select> <textarea>\r</textarea><textarea>a\r\nb</textarea></p></body>");
+    ASSERT_TRUE(doc);
+    const auto checks = FieldsOf<TCField_Check>(doc);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0]->GetStatusOfCheck(), 1);
+    EXPECT_EQ(checks[1]->GetStatusOfCheck(), 0);
+    const auto texts = FieldsOf<TCField_String>(doc);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetResultText().toStdString(), "Kim");
+    const auto buttons = FieldsOf<TCField_Button>(doc);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->m_caption.toStdString(), "Send");
+    const auto lists = FieldsOf<TCField_List>(doc);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0]->m_items, (std::vector<QString>{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    EXPECT_EQ(lists[0]->GetIndexOfList(), 1);
+    EXPECT_EQ(lists[1]->m_items, std::vector<QString>{QStringLiteral("  ")}) << "a list without options offers blanks";
+    // The fields stand in the text in the page's order, their shown text with them; a radio
+    // button and a text area have no field and show as text, a hidden input as nothing.
+    const QString shown = Dump(doc, doc->GetFirstBodyLine());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("name Kim"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral(" Send "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u25C9two  "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("[a|b]||"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("secret")));
+}
+
+TEST_F(HtmlOpen, TheBodysClassAndIdRulesGiveThePagesPicture)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("rules"));
+    WritePicture(m_host.File(QStringLiteral("rules/tag.png")), 8, 8, QColor(255, 0, 0));
+    WritePicture(m_host.File(QStringLiteral("rules/class.png")), 8, 8, QColor(0, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("rules/id.png")), 8, 8, QColor(0, 0, 255));
+    const QByteArray sheet = "<head><style>body { background-image: url(tag.png) } .paper { background: url(class.png) }"
+                             " #main { background-image: url('id.png') }</style></head>";
+    const struct {
+        const char* name;
+        const char* body;
+        QColor colour;
+    } cases[] = {
+        {"the tag's rule", "<body>", QColor(255, 0, 0)},
+        {"the class's rule over the tag's", "<body class=\"paper\">", QColor(0, 255, 0)},
+        {"the id's rule over the class's", "<body class=\"paper\" id=\"main\">", QColor(0, 0, 255)},
+        {"the body's own style over the rules", "<body id=\"main\" style=\"background-image:url(tag.png)\">",
+         QColor(255, 0, 0)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(sheet + c.body + "<p>text</p></body>", QStringLiteral("rules/r%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        ASSERT_FALSE(doc->SelectBackgroundPicture().isNull());
+        EXPECT_EQ(doc->SelectBackgroundPicture().pixelColor(0, 0), c.colour);
+    }
 }
