@@ -1828,3 +1828,35 @@ TEST_F(HtmlOpen, TheBodysClassAndIdRulesGiveThePagesPicture)
         EXPECT_EQ(doc->SelectBackgroundPicture().pixelColor(0, 0), c.colour);
     }
 }
+
+TEST_F(HtmlRoundTrip, TableAndCellPicturesComeBackFromOurOwnPage)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("pics"));
+    WritePicture(m_host.File(QStringLiteral("pics/table.png")), 8, 8, QColor(0, 0, 255));
+    WritePicture(m_host.File(QStringLiteral("pics/cell.png")), 8, 8, QColor(0, 255, 0));
+    CZelDoc* doc = Open("<body><table background=\"table.png\" border=1><tr><td background=\"cell.png\">a</td>"
+                        "<td>b</td></tr></table></body>",
+                        QStringLiteral("pics/page.html"));
+    ASSERT_TRUE(doc);
+    // The picture a frame is filled with, as its first pixel's colour; invalid when none.
+    const auto fillColour = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        if (!picture || !(f->m_flags & TCFrame::kFlagPicture))
+            return QColor();
+        const QImage image(picture->m_path);
+        return image.isNull() ? QColor(Qt::black) : image.pixelColor(0, 0);
+    };
+    ASSERT_EQ(Tables(doc).size(), 1u);
+    ASSERT_EQ(fillColour(Tables(doc)[0]->GetFrame()), QColor(0, 0, 255));
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("pics/saved.html"), &html);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(Tables(again).size(), 1u) << html.toStdString();
+    CTable* table = Tables(again)[0];
+    EXPECT_EQ(fillColour(table->GetFrame()), QColor(0, 0, 255)) << html.toStdString();
+    TCTableRow* row = table->GetFirstRow();
+    ASSERT_EQ(row->GetCellCount(), 2);
+    EXPECT_EQ(fillColour(row->GetCellAt(0)->GetFrame()), QColor(0, 255, 0)) << html.toStdString();
+    EXPECT_FALSE(fillColour(row->GetCellAt(1)->GetFrame()).isValid());
+    EXPECT_EQ(DumpTable(again, table->GetFrame()).toStdString(), "[a/b]");
+}

@@ -1070,6 +1070,9 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
     const HtmlFill fill = ExportFrameFill(m_state, frame);
     t.bgColor = fill.colour;
     t.background = fill.picture;
+    // A picture filling the table stands behind it, as a cell's does.
+    if (auto* picture = (frame->m_flags & TCFrame::kFlagPicture) ? dynamic_cast<TCImgObj*>(frame) : nullptr)
+        t.background = ExportCellPicture(m_state, *picture);
     t.attrWidth = Px(frame->m_rect.right - frame->m_rect.left);
     t.alignment = TableSideAlignment(frame);
     t.border = 1;
