@@ -322,6 +322,9 @@ private:
     // An absolutely placed layer as a floating text frame holding its content; false when it
     // stays in the flow.
     bool InsertLayerFrame(CHtmlLayerElement& layer);
+    // A layer naming a drawn shape of the page puts its content into that shape's text; false
+    // when the name finds no frame that holds text.
+    bool InsertIntoNamedFrame(CHtmlLayerElement& layer);
     void ApplyRule(int rule);
     void InsertRawFrame(CHtmlRawElement& raw);
 
@@ -1293,6 +1296,42 @@ QImage NotLoadedPicture()
     return image;
 }
 
+bool Converter::InsertIntoNamedFrame(CHtmlLayerElement& layer)
+{
+    // Pages that keep a shape's text apart from the shape name it so (v:shape); the shape was
+    // made earlier in this insertion under its id.
+    const QString name = layer.nameText.trimmed();
+    TCCaret* caret = CaretOf(m_op);
+    if (name.isEmpty() || !caret || !caret->m_line || !m_doc)
+        return false;
+    TCFrame* target = nullptr;
+    for (const auto& [id, frameId] : HtmlInsertion().vmlFrameIds)
+        if (id.compare(name, Qt::CaseInsensitive) == 0)
+            target = m_doc->FindFrameById(frameId);
+    // Text frames, cells and note areas hold text; so does a drawn shape that carries a text.
+    constexpr int kTextBearing[] = {2, 3, 12, 16, 18, 19, 20};
+    const bool textFrame = target && std::find(std::begin(kTextBearing), std::end(kTextBearing), int(target->m_type))
+                                         != std::end(kTextBearing);
+    if (!target || (!textFrame && !target->GetLineList()) || !target->EnsureLineList() || !target->GetLastLine())
+        return false;
+    const int pads[4] = {layer.paddingLeft, layer.paddingTop, layer.paddingRight, layer.paddingBottom};
+    int32_t* insets[4] = {&target->m_insets.left, &target->m_insets.top, &target->m_insets.right,
+                          &target->m_insets.bottom};
+    for (int i = 0; i < 4; ++i)
+        if (pads[i] >= 0)
+            *insets[i] = pads[i];
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    TCLine* last = target->GetLastLine();
+    TCFrame* outerFrame = m_frame;
+    caret->SetPosition(last, std::max(0, last->GetCharCount() - 1), TCCaret::kText);
+    Run(&layer, target);
+    m_frame = outerFrame;
+    RecomposeFrameLines(m_doc, target);
+    caret->SetPosition(line, index, TCCaret::kText);
+    return true;
+}
+
 bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
 {
     // Only a div placed absolutely; a span keeps its content in the flow.
@@ -1318,7 +1357,13 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     const int32_t corner = host->m_type == TCFrame::kBodyText ? kBodyMargin : 0;
     const int32_t x = around.left - corner + layer.marginLeft + (layer.left == -999999 ? 0 : layer.left);
     const int32_t y = around.top - corner + layer.marginTop + (layer.top == -999999 ? 0 : layer.top);
-    TRect rect{x, y, x + (width >= 1 ? width : around.Width()),
+    // A box the page gives no width follows its text from the holding frame's width, never
+    // wider than twice the page's first column (a layer inside a wide layer stays readable).
+    int32_t followingWidth = around.Width();
+    const TCFrame* column = page->GetNthBodyFrame(0, 0) ? page->GetNthBodyFrame(0, 0) : page->GetBodyFrames().GetFirst();
+    if (column && column->m_rect.Width() > 0)
+        followingWidth = int32_t(std::min<int64_t>(followingWidth, 2 * int64_t(column->m_rect.Width())));
+    TRect rect{x, y, x + (width >= 1 ? width : followingWidth),
                y + (layer.layerHeight >= 1 ? layer.layerHeight : around.Height())};
     TCFrame* frame = CreateTextBoxFrame(m_doc, page, rect);
     if (!frame)
@@ -1813,6 +1858,12 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_LAYER: {
         // A placed layer holds its content in a frame of its own; others put it in the flow.
         auto* layer = static_cast<CHtmlLayerElement*>(child);
+        // The layer a pasted fragment was cut from makes no frame and no block: its content goes
+        // in in its place.
+        if (layer->context)
+            return true;
+        if (InsertIntoNamedFrame(*layer))
+            return false;
         if (InsertLayerFrame(*layer))
             return false;
         // A div in the flow is a block of its own paragraphs, indented by its margins.

@@ -1860,3 +1860,27 @@ TEST_F(HtmlRoundTrip, TableAndCellPicturesComeBackFromOurOwnPage)
     EXPECT_FALSE(fillColour(row->GetCellAt(1)->GetFrame()).isValid());
     EXPECT_EQ(DumpTable(again, table->GetFrame()).toStdString(), "[a/b]");
 }
+
+TEST_F(HtmlOpen, ALayerNamingAShapePutsItsTextIntoThatShape)
+{
+    CZelDoc* doc = Open("<body><p>before</p>"
+                        "<v:rect id=\"box1\" style=\"position:absolute;left:20px;top:20px;width:100px;height:60px\" "
+                        "fillcolor=\"#ffff00\"></v:rect>"
+                        "<div v:shape=\"box1\" style=\"padding:4px\">inside</div>"
+                        "<div v:shape=\"nothing\">flow</div><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    // The named shape holds the layer's text with the layer's paddings as its inner margins; a
+    // name that names no shape leaves the div in the flow.
+    const QString body = Dump(doc, doc->GetFirstBodyLine());
+    EXPECT_FALSE(body.contains(QStringLiteral("inside"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("|flow|"))) << body.toStdString();
+    TCFrame* shape = nullptr;
+    for (const auto& [id, frameId] : HtmlInsertion().vmlFrameIds)
+        if (id == QStringLiteral("box1"))
+            shape = doc->FindFrameById(frameId);
+    ASSERT_TRUE(shape);
+    ASSERT_TRUE(shape->GetFirstLine());
+    EXPECT_TRUE(Dump(doc, shape->GetFirstLine()).contains(QStringLiteral("inside")));
+    EXPECT_EQ(shape->m_insets.left, 60);
+    EXPECT_EQ(shape->m_insets.top, 60);
+}
