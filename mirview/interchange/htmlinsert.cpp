@@ -1327,8 +1327,9 @@ bool Converter::InsertIntoNamedFrame(CHtmlLayerElement& layer)
     caret->SetPosition(last, std::max(0, last->GetCharCount() - 1), TCCaret::kText);
     Run(&layer, target);
     m_frame = outerFrame;
-    RecomposeFrameLines(m_doc, target);
     caret->SetPosition(line, index, TCCaret::kText);
+    DropTrailingEmptyParagraph(target);
+    RecomposeFrameLines(m_doc, target);
     return true;
 }
 
@@ -1453,8 +1454,9 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
         caret->SetPosition(line, index + 1, TCCaret::kText);
         return true;
     }
-    RecomposeFrameLines(m_doc, frame);
     caret->SetPosition(line, index + 1, TCCaret::kText);
+    DropTrailingEmptyParagraph(frame);
+    RecomposeFrameLines(m_doc, frame);
     return true;
 }
 
@@ -2148,6 +2150,22 @@ QString HtmlPageLocalFile(CZelDoc* doc, const QString& source, bool pasting)
     if (base.contains(QLatin1String("://")) && !base.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return QString();
     return LocalPictureFile(source, PageFolder(doc), pasting);
+}
+
+void DropTrailingEmptyParagraph(TCFrame* frame)
+{
+    TCLineList* list = frame ? frame->GetLineList() : nullptr;
+    TCLine* end = list ? list->GetLast() : nullptr;
+    TCLine* before = end && end != list->GetFirst() ? list->GetPrev(end) : nullptr;
+    if (!before || before->GetCharCount() < 1 || end->GetCharCount() != 1 || !end->GetNodes())
+        return;
+    const TCCharNode* only = end->GetCharNode(0);
+    TCCharNode* mark = before->GetCharNode(uint16_t(before->GetCharCount() - 1));
+    if (!only || !only->IsText() || only->TextCode() != 10 || !mark || !mark->IsText() || mark->TextCode() != 10)
+        return;
+    // The frame's own last mark takes the place of the one the content ended with.
+    *mark = *only;
+    list->RemoveAndDelete(end);
 }
 
 bool IsLinkableAddress(const QString& address)

@@ -1627,7 +1627,10 @@ TEST_F(HtmlOpen, AFloatingTextBoxSavedAsAPageReopensFloatingAtItsPlace)
     ASSERT_TRUE(box2) << html.toStdString() << "\n" << Dump(again, again->GetFirstBodyLine()).toStdString();
     EXPECT_NEAR(box2->m_rect.left, box->m_rect.left, 15) << html.toStdString();
     EXPECT_NEAR(box2->m_rect.top, box->m_rect.top, 15) << html.toStdString();
-    EXPECT_TRUE(Dump(again, box2->GetFirstLine()).startsWith(QStringLiteral("BOXED|")));
+    // In its own size, holding its text and nothing more.
+    EXPECT_NEAR(box2->m_rect.Width(), box->m_rect.Width(), 15) << html.toStdString();
+    EXPECT_NEAR(box2->m_rect.Height(), box->m_rect.Height(), 15) << html.toStdString();
+    EXPECT_EQ(Dump(again, box2->GetFirstLine()).toStdString(), Dump(doc, box->GetFirstLine()).toStdString()) << html.toStdString();
 }
 
 namespace {

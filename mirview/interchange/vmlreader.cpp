@@ -726,6 +726,7 @@ void InsertShapeText(TCZelOp& op, CHtmlVmlShape& e, TCFrame& frame)
     caret->SetPosition(last, std::max(0, last->GetCharCount() - 1), TCCaret::kText);
     ConvertChildren(box, &op, &frame);
     caret->SetPosition(keepLine, keepIndex, TCCaret::kText);
+    DropTrailingEmptyParagraph(&frame);
 }
 
 TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
