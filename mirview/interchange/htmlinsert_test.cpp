@@ -25,6 +25,8 @@
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/noteinsert.h"
+#include "editing/notes.h"
 #include "editing/zelop.h"
 #include "fields/bookmark.h"
 #include "fields/fieldarray.h"
@@ -1886,4 +1888,34 @@ TEST_F(HtmlOpen, ALayerNamingAShapePutsItsTextIntoThatShape)
     EXPECT_TRUE(Dump(doc, shape->GetFirstLine()).contains(QStringLiteral("inside")));
     EXPECT_EQ(shape->m_insets.left, 60);
     EXPECT_EQ(shape->m_insets.top, 60);
+}
+
+TEST_F(HtmlRoundTrip, AFootnoteInsertedIntoAnOpenedPageIsFoundAndWrittenWithItsText)
+{
+    CZelDoc* doc = Open("<body><p>noted here</p><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    TCZelOp* op = GetFirstViewEngine(doc);
+    ASSERT_TRUE(op);
+    op->GetCaret()->SetPosition(BodyLineWith(doc, QStringLiteral("noted")), 5, TCCaret::kText);
+    ASSERT_NE(InsertFootnote(*op), 0);
+    const QString text = QStringLiteral("NOTE TEXT");
+    ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 1, 1, 0, 4, 0, nullptr), 1);
+    TCLine* note = FindNoteText(doc, kNoteKindFootnote, 1);
+    ASSERT_TRUE(note) << "the note's text is on the web page the document shows";
+    EXPECT_TRUE(Dump(doc, note).contains(text));
+    op->GetCaret()->SetPosition(BodyLineWith(doc, QStringLiteral("after")), 2, TCCaret::kText);
+    ASSERT_NE(InsertEndnote(*op), 0);
+    const QString end = QStringLiteral("END TEXT");
+    ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(end.utf16()), int(end.size()), 1, 1, 0, 4, 0, nullptr), 1);
+    TCLine* endnote = FindNoteText(doc, kNoteKindEndnote, 1);
+    ASSERT_TRUE(endnote);
+    EXPECT_TRUE(Dump(doc, endnote).contains(end));
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("noted.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("NOTE TEXT")) << html.toStdString();
+    EXPECT_TRUE(html.contains("END TEXT")) << html.toStdString();
+    EXPECT_TRUE(Dump(again, again->GetFirstBodyLine()).contains(text)) << html.toStdString();
+    EXPECT_TRUE(Dump(again, again->GetFirstBodyLine()).contains(end)) << html.toStdString();
 }
