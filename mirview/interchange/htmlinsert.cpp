@@ -1411,6 +1411,13 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
             }
         }
     }
+    // The base-line flag puts the box behind the text; the vertical alignment (0 to 3) goes in
+    // the frame's alignment bits, where our own pages take both from.
+    constexpr uint32_t kVerticalAlignBits = 0xC;
+    if (layer.underBasic)
+        frame->m_flags |= TCFrame::kFlagBehindText;
+    if (layer.verticalAlign >= 0 && layer.verticalAlign <= 3)
+        frame->m_flags = (frame->m_flags & ~kVerticalAlignBits) | (uint32_t(layer.verticalAlign) << 2);
     m_layerFrames.insert(frame);
     // The content goes into the frame; the caret then comes back after the anchor.
     TCFrame* outerFrame = m_frame;

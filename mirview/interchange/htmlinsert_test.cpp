@@ -1919,3 +1919,21 @@ TEST_F(HtmlRoundTrip, AFootnoteInsertedIntoAnOpenedPageIsFoundAndWrittenWithItsT
     EXPECT_TRUE(Dump(again, again->GetFirstBodyLine()).contains(text)) << html.toStdString();
     EXPECT_TRUE(Dump(again, again->GetFirstBodyLine()).contains(end)) << html.toStdString();
 }
+
+TEST_F(HtmlOpen, APlacedLayersBaseLineFlagAndVerticalAlignmentGoIntoItsFrame)
+{
+    CZelDoc* doc = Open("<body><div style=\"position:absolute;left:0;top:0;width:50px;underbasic:on;valign:3\">a</div>"
+                        "<div style=\"position:absolute;left:0;top:0;width:50px;valign:9\">b</div></body>");
+    ASSERT_TRUE(doc);
+    std::vector<TCFrame*> boxes;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                boxes.push_back(doc->FindFrameById(int32_t(n->value)));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0]->m_flags & TCFrame::kFlagBehindText);
+    EXPECT_EQ((boxes[0]->m_flags >> 2) & 3, 3u);
+    // No base-line flag, and an alignment out of range changes nothing.
+    EXPECT_FALSE(boxes[1]->m_flags & TCFrame::kFlagBehindText);
+    EXPECT_EQ((boxes[1]->m_flags >> 2) & 3, 0u);
+}
