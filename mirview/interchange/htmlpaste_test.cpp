@@ -16,6 +16,9 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "fields/bookmark.h"
+#include "caret/position.h"
+#include "model/typeset.h"
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
 #include "interchange/htmlinsert.h"
@@ -304,4 +307,17 @@ TEST_F(HtmlPaste, ALayerWithoutAWidthIsNeverWiderThanTwiceThePagesColumn)
     const TCFrame* column = doc->GetFirstBodyLine()->GetFrame();
     EXPECT_GT(inner->m_rect.Width(), column->m_rect.Width()) << "the text fills more than one column";
     EXPECT_LE(inner->m_rect.Width(), 2 * column->m_rect.Width());
+}
+
+// A named anchor pasted into the text stays a bookmark where the paste put it.
+TEST_F(HtmlPaste, APastedNamedAnchorIsABookmarkAtTheCaret)
+{
+    PasteAt(6, "<a name=\"mark\"></a>x");
+    EXPECT_EQ(BodyText(doc), QStringLiteral("Hello xworld|Second line|"));
+    const TCBookmark* b = doc->GetTypesetInfo()->GetBookmarks().FindByName(QStringLiteral("mark"));
+    ASSERT_TRUE(b);
+    TCRange range;
+    ASSERT_TRUE(FindBookmarkRange(doc, b->m_id, range));
+    EXPECT_EQ(range.m_start.GetLine(), doc->GetFirstBodyLine());
+    EXPECT_EQ(range.m_start.GetIndex(), 6);
 }
