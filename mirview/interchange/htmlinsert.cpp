@@ -1414,7 +1414,10 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     // The base-line flag puts the box behind the text; the vertical alignment (0 to 3) goes in
     // the frame's alignment bits, where our own pages take both from.
     constexpr uint32_t kVerticalAlignBits = 0xC;
-    if (layer.underBasic)
+    // Below the page's own layer (a negative z-index) is behind the text too: our own pages write
+    // a box behind the text so.
+    const bool behind = layer.underBasic || (layer.zOrderGiven && layer.zOrder < 0);
+    if (behind)
         frame->m_flags |= TCFrame::kFlagBehindText;
     if (layer.verticalAlign >= 0 && layer.verticalAlign <= 3)
         frame->m_flags = (frame->m_flags & ~kVerticalAlignBits) | (uint32_t(layer.verticalAlign) << 2);
@@ -1456,6 +1459,8 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
         delete frame;
         m_op->InsertFrameAnchor(line, index, inner, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
         inner->m_flags &= ~TCFrame::kFlagPlacementMask;
+        if (behind)
+            inner->m_flags |= TCFrame::kFlagBehindText;
         inner->SetFrameRect(place, true);
         inner->UpdateRelativeOffset();
         caret->SetPosition(line, index + 1, TCCaret::kText);

@@ -1937,3 +1937,29 @@ TEST_F(HtmlOpen, APlacedLayersBaseLineFlagAndVerticalAlignmentGoIntoItsFrame)
     EXPECT_FALSE(boxes[1]->m_flags & TCFrame::kFlagBehindText);
     EXPECT_EQ((boxes[1]->m_flags >> 2) & 3, 0u);
 }
+
+TEST_F(HtmlRoundTrip, ATextBoxBehindTheTextStaysBehindIt)
+{
+    CZelDoc* doc = Open("<body><p>text</p>"
+                        "<div style=\"position:absolute;left:10px;top:10px;width:100px;height:40px;z-index:-1\">UNDER</div>"
+                        "<div style=\"position:absolute;left:10px;top:80px;width:100px;height:40px;z-index:2\">OVER</div>"
+                        "</body>");
+    ASSERT_TRUE(doc);
+    // The floating frames holding the two texts, behind the text or not.
+    const auto behind = [](CZelDoc* d) {
+        std::map<std::string, bool> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->IsFloating() && f->GetFirstLine())
+                        out[Dump(d, f->GetFirstLine()).remove(QLatin1Char('|')).toStdString()] =
+                            (f->m_flags & TCFrame::kFlagBehindText) != 0;
+        return out;
+    };
+    const std::map<std::string, bool> expected{{"UNDER", true}, {"OVER", false}};
+    EXPECT_EQ(behind(doc), expected);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("behind.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(behind(again), expected) << html.toStdString();
+}
