@@ -115,10 +115,22 @@ struct InsertionFlagsScope {
 
 TCCaret* CaretOf(TCZelOp* op) { return op ? op->GetCaret() : nullptr; }
 
+// Whether the caret's line holds something before the caret that a paragraph shows: the
+// anchors of floating frames (placed layers and shapes) alone leave it empty, so the paragraph
+// that follows them on our own pages goes into it rather than after it.
 bool CaretHasText(TCZelOp* op)
 {
     TCCaret* caret = CaretOf(op);
-    return caret && caret->m_line && caret->m_index > 0;
+    if (!caret || !caret->m_line || caret->m_index <= 0)
+        return false;
+    CZelDoc* doc = op->GetDocument();
+    for (int i = 0; i < caret->m_index && i < caret->m_line->GetCharCount(); ++i) {
+        const TCCharNode* n = caret->m_line->GetCharNode(uint16_t(i));
+        const TCFrame* anchored = n && n->kind == 3 && doc ? doc->FindFrameById(int32_t(n->value)) : nullptr;
+        if (!anchored || !anchored->IsFloating())
+            return true;
+    }
+    return false;
 }
 
 void InsertPlain(TCZelOp* op, const QString& text)

@@ -1633,6 +1633,7 @@ TEST_F(HtmlOpen, AFloatingTextBoxSavedAsAPageReopensFloatingAtItsPlace)
     EXPECT_NEAR(box2->m_rect.Width(), box->m_rect.Width(), 15) << html.toStdString();
     EXPECT_NEAR(box2->m_rect.Height(), box->m_rect.Height(), 15) << html.toStdString();
     EXPECT_EQ(Dump(again, box2->GetFirstLine()).toStdString(), Dump(doc, box->GetFirstLine()).toStdString()) << html.toStdString();
+    EXPECT_EQ(Dump(again, again->GetFirstBodyLine()).toStdString(), Dump(doc, doc->GetFirstBodyLine()).toStdString()) << html.toStdString();
 }
 
 namespace {
@@ -1878,7 +1879,7 @@ TEST_F(HtmlOpen, ALayerNamingAShapePutsItsTextIntoThatShape)
     // name that names no shape leaves the div in the flow.
     const QString body = Dump(doc, doc->GetFirstBodyLine());
     EXPECT_FALSE(body.contains(QStringLiteral("inside"))) << body.toStdString();
-    EXPECT_TRUE(body.contains(QStringLiteral("|flow|"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("flow|after"))) << body.toStdString();
     TCFrame* shape = nullptr;
     for (const auto& [id, frameId] : HtmlInsertion().vmlFrameIds)
         if (id == QStringLiteral("box1"))
