@@ -1473,6 +1473,8 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
         inner->m_flags &= ~TCFrame::kFlagPlacementMask;
         if (behind)
             inner->m_flags |= TCFrame::kFlagBehindText;
+        if (layer.verticalAlign >= 0 && layer.verticalAlign <= 3)
+            inner->m_flags = (inner->m_flags & ~kVerticalAlignBits) | (uint32_t(layer.verticalAlign) << 2);
         inner->SetFrameRect(place, true);
         inner->UpdateRelativeOffset();
         caret->SetPosition(line, index + 1, TCCaret::kText);

@@ -1964,3 +1964,25 @@ TEST_F(HtmlRoundTrip, ATextBoxBehindTheTextStaysBehindIt)
     ASSERT_TRUE(again);
     EXPECT_EQ(behind(again), expected) << html.toStdString();
 }
+
+TEST_F(HtmlRoundTrip, ATextBoxKeepsTheVerticalAlignmentOfItsText)
+{
+    CZelDoc* doc = Open("<body><p>text</p>"
+                        "<div style=\"position:absolute;left:10px;top:10px;width:100px;height:80px;valign:2\">MIDDLE</div>"
+                        "</body>");
+    ASSERT_TRUE(doc);
+    const auto alignment = [](CZelDoc* d) {
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->IsFloating())
+                        return int((f->m_flags >> 2) & 3);
+        return -1;
+    };
+    ASSERT_EQ(alignment(doc), 2);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("middle.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("valign:2")) << html.toStdString();
+    EXPECT_EQ(alignment(again), 2) << html.toStdString();
+}

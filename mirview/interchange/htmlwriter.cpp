@@ -859,6 +859,9 @@ void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
     layer->y = Px(frame->m_rect.top);
     layer->layerWidth = Px(frame->m_rect.right - frame->m_rect.left);
     layer->layerHeight = Px(frame->m_rect.bottom - frame->m_rect.top);
+    // Behind the text, and the vertical alignment of the frame's text.
+    layer->underBasic = (frame->m_flags & TCFrame::kFlagBehindText) ? 1 : 0;
+    layer->verticalAlign = int((frame->m_flags >> 2) & 3);
     if (text && !vml) {
         layer->paddingLeft = Px(frame->m_insets.left);
         layer->paddingTop = Px(frame->m_insets.top);
@@ -1627,7 +1630,12 @@ void WriteLayerElement(HtmlOutputBuffer& output, CHtmlLayerElement& layer)
         attrs += QStringLiteral("; padding-left:%1px").arg(layer.paddingLeft);
     if (layer.paddingTop >= 0)
         attrs += QStringLiteral("; padding-top:%1px").arg(layer.paddingTop);
-    attrs += QStringLiteral("; width:%1px; height:%2px; z-index:%3\"").arg(layer.layerWidth).arg(layer.layerHeight).arg(layer.zOrder);
+    attrs += QStringLiteral("; width:%1px; height:%2px; z-index:%3").arg(layer.layerWidth).arg(layer.layerHeight).arg(layer.zOrder);
+    if (layer.underBasic)
+        attrs += QStringLiteral("; underbasic:on");
+    if (layer.verticalAlign > 0)
+        attrs += QStringLiteral("; valign:%1").arg(layer.verticalAlign);
+    attrs += QLatin1Char('"');
     const bool inParagraph = HtmlInParagraph();
     SetHtmlInParagraph(false);
     WriteStartTag(output, u"div", attrs);

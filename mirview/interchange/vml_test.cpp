@@ -1346,7 +1346,8 @@ TEST_F(VmlDocument, ShapesBehindTheTextAndTheirTextAlignmentComeBack)
     QDir().mkpath(QFileInfo(path).path());
     ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
     const QString html = QString::fromUtf8(ReadAll(path));
-    EXPECT_EQ(html.count(QStringLiteral("underbasic:on")), 1) << html.toStdString();
+    // On the shape and on the layer that places it.
+    EXPECT_EQ(html.count(QStringLiteral("underbasic:on")), 2) << html.toStdString();
     CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
     ASSERT_TRUE(back);
     int seen = 0;
