@@ -124,7 +124,8 @@ bool CaretHasText(TCZelOp* op)
     if (!caret || !caret->m_line || caret->m_index <= 0)
         return false;
     CZelDoc* doc = op->GetDocument();
-    for (int i = 0; i < caret->m_index && i < caret->m_line->GetCharCount(); ++i) {
+    // From the caret back: the node before it is text nearly always.
+    for (int i = std::min<int>(caret->m_index, caret->m_line->GetCharCount()) - 1; i >= 0; --i) {
         const TCCharNode* n = caret->m_line->GetCharNode(uint16_t(i));
         const TCFrame* anchored = n && n->kind == 3 && doc ? doc->FindFrameById(int32_t(n->value)) : nullptr;
         if (!anchored || !anchored->IsFloating())
