@@ -1801,9 +1801,36 @@ TEST_F(HtmlOpen, FormControlsBecomeFormFieldsAndTheOthersTheTextTheyShow)
     const QString shown = Dump(doc, doc->GetFirstBodyLine());
     EXPECT_TRUE(shown.startsWith(QStringLiteral("name Kim"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral(" Send "))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("\u25C9two  "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u25C9 two  "))) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith(QStringLiteral("[a|b]||"))) << shown.toStdString();
     EXPECT_FALSE(shown.contains(QStringLiteral("secret")));
+}
+
+TEST_F(HtmlOpen, TheBlankAfterAControlOrPictureStaysAWordGap)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("gap"));
+    const struct {
+        const char* name;
+        const char* body;
+        const char* shown;
+    } cases[] = {
+        {"after a text input", "name <input type=text value=\"Kim\"> agree", "name Kim agree"},
+        {"after a list (shown padded)", "pick <select><option>one</select> now", "pick one   now"},
+        {"after a radio button", "<input type=radio checked> b", "\u25C9 b"},
+        {"after a text area", "note <textarea>x</textarea> end", "note [x] end"},
+        {"a hidden input leaves one blank", "a <input type=hidden value=s> b", "a b"},
+        {"two blanks after a control stay one", "<input type=text value=\"K\">  c", "K c"},
+        {"after bold text, as before", "a <b>b</b> c", "a b c"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(QByteArray("<body><p>") + c.body + "</p></body>",
+                            QStringLiteral("gap/p%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        const QString shown = Dump(doc, doc->GetFirstBodyLine());
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.shown))) << shown.toStdString();
+    }
 }
 
 TEST_F(HtmlOpen, TheBodysClassAndIdRulesGiveThePagesPicture)
