@@ -1464,6 +1464,11 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     TCFrame* inner = node && node->kind == 3 && restBlank ? m_doc->FindFrameById(int32_t(node->value)) : nullptr;
     if (inner && inner != frame && !m_layerFrames.count(inner)) {
         const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
+        // A table has no box of its own from the page, so the layer's background and border
+        // stay with it; our own pages write a floating table's so.
+        if (inner->m_type == TCFrame::kTable && !inner->GetGrapAtt() && frame->GetGrapAtt()
+            && (layer.backgroundColor >= 0 || layer.borderStyle >= 0))
+            inner->SetGrapAtt(frame->TakeGrapAtt());
         inner->RemoveAnchor();
         frame->RemoveAnchor();
         if (TCFrameList* list = frame->GetOwnerList())

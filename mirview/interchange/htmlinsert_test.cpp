@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 
 #include "automation/apphost_testing.h"
@@ -1990,6 +1991,63 @@ TEST_F(HtmlRoundTrip, ATextBoxBehindTheTextStaysBehindIt)
     CZelDoc* again = SaveAndReopen(doc, QStringLiteral("behind.html"), &html);
     ASSERT_TRUE(again);
     EXPECT_EQ(behind(again), expected) << html.toStdString();
+}
+
+TEST_F(HtmlRoundTrip, ALayersBackgroundAndBorderStayWithTheTableItHolds)
+{
+    const auto layer = [](int top, const char* box, const char* text) {
+        return QByteArray("<div style=\"position:absolute;left:10px;top:") + QByteArray::number(top)
+               + "px;width:100px;height:30px;" + box + "\"><table><tr><td>" + text + "</td></tr></table></div>";
+    };
+    CZelDoc* doc = Open("<body><p>text</p>" + layer(10, "background-color:#00ff00;border:2px solid #ff0000", "SOLID")
+                        + layer(60, "border:3px dashed #0000ff", "DASHED")
+                        + layer(110, "background-color:#123456;border:1px dotted #000000", "DOTTED")
+                        + layer(160, "background-color:#abcdef;border:none", "FILLED") + layer(210, "", "PLAIN")
+                        + "</body>");
+    ASSERT_TRUE(doc);
+    // Per table, by its cell's text: fill colour (-1 none), pen style, pen width and pen colour.
+    using Box = std::tuple<int64_t, int, int, uint32_t>;
+    const auto boxes = [](CZelDoc* d) {
+        std::map<std::string, Box> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kTable) {
+                        const QString cells = DumpTable(d, f);
+                        const TCGrapAtt* a = f->GetGrapAtt();
+                        const bool filled = a && a->m_brush.m_fillKind != 0 && a->m_brush.m_pattern != 0;
+                        std::string key;
+                        for (const char* name : {"SOLID", "DASHED", "DOTTED", "FILLED", "PLAIN"})
+                            if (cells.contains(QLatin1String(name)))
+                                key = name;
+                        out[key] = a ? Box{filled ? int64_t(a->m_brush.m_foreColor & 0xFFFFFF) : -1, a->m_pen.m_style,
+                                           a->m_pen.m_style ? a->m_pen.m_width : 0,
+                                           a->m_pen.m_style ? a->m_pen.m_color & 0xFFFFFF : 0}
+                                     : Box{-1, 0, 0, 0};
+                    }
+        return out;
+    };
+    const std::map<std::string, Box> first = boxes(doc);
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first.at("SOLID"), (Box{0x00FF00, 1, 30, 0x0000FF}));
+    EXPECT_EQ(std::get<1>(first.at("DASHED")), 3);
+    EXPECT_EQ(std::get<1>(first.at("DOTTED")), 2);
+    EXPECT_EQ(std::get<0>(first.at("FILLED")), 0xEFCDAB);
+    EXPECT_EQ(first.at("PLAIN"), (Box{-1, 0, 0, 0}));
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("boxes.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(boxes(again), first) << html.toStdString();
+    EXPECT_TRUE(html.contains("border: 3px dashed #0000ff")) << html.toStdString();
+    EXPECT_TRUE(html.contains("border: 1px dotted #000000")) << html.toStdString();
+    EXPECT_TRUE(html.contains("background-color: #00ff00; layer-background-color: #00ff00")) << html.toStdString();
+    // A box with neither fill nor outline writes neither.
+    const qsizetype plain = html.indexOf("PLAIN");
+    const qsizetype start = html.lastIndexOf("<div", plain);
+    ASSERT_GE(start, 0);
+    const QByteArray tag = html.mid(start, html.indexOf('>', start) - start);
+    EXPECT_FALSE(tag.contains("border")) << tag.toStdString();
+    EXPECT_FALSE(tag.contains("background")) << tag.toStdString();
 }
 
 TEST_F(HtmlRoundTrip, ATextBoxKeepsTheVerticalAlignmentOfItsText)

@@ -835,6 +835,37 @@ int TableSideAlignment(const TCFrame* frame)
     return side == 1 ? 0 : side == 2 ? 1 : -1;
 }
 
+// The layer's background and border from the frame's fill and outline; nothing when the frame
+// shows neither.
+void FillLayerBox(CHtmlLayerElement& layer, const TCFrame* frame)
+{
+    const TCGrapAtt* att = frame->GetGrapAtt();
+    if (!att)
+        return;
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    const TCDBrush& brush = att->m_brush;
+    int32_t fill = -1;
+    if (brush.m_fillKind == 1 && brush.m_pattern != 0) {
+        const uint32_t c = brush.m_pattern == 1 ? brush.m_backColor : brush.m_foreColor;
+        if (c != kNone)
+            fill = int32_t(c & 0xFFFFFF);
+    } else if (brush.m_fillKind != 0 && brush.m_foreColor != kNone) {
+        fill = int32_t(brush.m_foreColor & 0xFFFFFF);
+    }
+    const TCDPen& pen = att->m_pen;
+    const int style = pen.m_style;
+    if (fill < 0 && style == 0)
+        return;
+    // The reader takes dotted for pen 2 and dashed for pen 3, as they are drawn; every other
+    // drawn line is solid.
+    layer.borderStyle = style == 0 ? 0 : style == 2 ? 3 : style == 3 ? 2 : 1;
+    const int width = style == 0 ? 0 : (style >= 6 && style <= 8) ? 5 : style == 9 ? 9 : pen.m_width;
+    layer.borderWidth = width <= 0 ? 0 : width < 15 ? 1 : Px(width);
+    layer.borderColor = int32_t(pen.m_color & 0xFFFFFF);
+    layer.backgroundColor = fill;
+    layer.box = 1;
+}
+
 // A floating frame is a positioned layer at its place on the page, holding the frame's content.
 // A table its paragraph holds at the left or right goes in the flow, floating to that side.
 void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
@@ -866,6 +897,9 @@ void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
         layer->paddingLeft = Px(frame->m_insets.left);
         layer->paddingTop = Px(frame->m_insets.top);
     }
+    // A frame the VML writer draws brings its own fill and outline.
+    if (!vml)
+        FillLayerBox(*layer, frame);
     CHtmlElement* open = Open(std::move(layer));
     if (text && !vml)
         WriteFrameText(frame);
@@ -1635,6 +1669,17 @@ void WriteLayerElement(HtmlOutputBuffer& output, CHtmlLayerElement& layer)
         attrs += QStringLiteral("; underbasic:on");
     if (layer.verticalAlign > 0)
         attrs += QStringLiteral("; valign:%1").arg(layer.verticalAlign);
+    if (layer.box) {
+        // Without a fill the box stays clear rather than painting black.
+        if (layer.backgroundColor >= 0) {
+            const QString fill = ColourText(uint32_t(layer.backgroundColor));
+            attrs += QStringLiteral("; background-color: ") + fill + QStringLiteral("; layer-background-color: ") + fill;
+        }
+        static const char* const kStyleWords[] = {"none", "solid", "dashed", "dotted"};
+        const int style = layer.borderStyle >= 0 && layer.borderStyle <= 3 ? layer.borderStyle : 1;
+        attrs += QStringLiteral("; border: %1px %2 ").arg(layer.borderWidth < 0 ? 0 : layer.borderWidth).arg(QLatin1String(kStyleWords[style]))
+                 + ColourText(uint32_t(layer.borderColor < 0 ? 0 : layer.borderColor));
+    }
     attrs += QLatin1Char('"');
     const bool inParagraph = HtmlInParagraph();
     SetHtmlInParagraph(false);
