@@ -148,6 +148,16 @@ bool SameSpan(const CHtmlFontElement& a, const CHtmlFontElement& b)
 bool HasText(TCFrame* frame);
 // A text box holding text is drawn as a VML shape with its text inside.
 // A text box holding text, or one drawn with an auto-shape outline: the VML writer's.
+// A picture written as an IMG: not a drawing filled with one, not cropped.
+bool IsPlainPicture(TCFrame* frame)
+{
+    auto* picture = dynamic_cast<TCImgObj*>(frame);
+    if (!picture || IsPictureFilledShape(*frame))
+        return false;
+    const TRect& c = picture->m_crop;
+    return !(c.right > c.left && c.bottom > c.top);
+}
+
 bool IsTextBoxWithContent(TCFrame* frame)
 {
     if (frame->m_type != TCFrame::kTextBox)
@@ -700,6 +710,10 @@ void TreeBuilder::WriteLineContent(HtmlWriterParagraph& p, TCLine* line)
                 } else {
                     WriteAnchoredFrame(frame);
                     p.keepLineHeight = 1;
+                    // Readers keep a blank after a picture in the text, so it need not be a
+                    // no-break space.
+                    if (IsPlainPicture(frame))
+                        m_spaces = 0;
                 }
             }
             break;
@@ -811,13 +825,9 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
     default: break;
     }
     // A drawing filled with a picture is still a drawing.
-    if (auto* picture = dynamic_cast<TCImgObj*>(frame); picture && !IsPictureFilledShape(*frame)) {
-        const TRect& c = picture->m_crop;
-        const bool cropped = c.right > c.left && c.bottom > c.top;
-        if (!cropped) {
-            WritePictureFrame(picture);
-            return;
-        }
+    if (IsPlainPicture(frame)) {
+        WritePictureFrame(static_cast<TCImgObj*>(frame));
+        return;
     }
     // Drawings, groups, text boxes with content and cropped pictures go to the VML writer;
     // without it they are not written.
