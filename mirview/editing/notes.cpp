@@ -28,9 +28,17 @@ namespace {
 // Frames anchored in each other's text could form a cycle in a damaged file.
 constexpr int kMaxAnchorDepth = 32;
 
+// The pages whose note areas hold the notes: a document in web layout keeps its text, and the
+// notes written into it, on its web page.
+TCPageArray* NotePages(CZelDoc* doc)
+{
+    TCPageArray* web = doc->GetWebPages();
+    return (doc->m_flags & CZelDoc::kWebLayout) && web && web->GetSize() > 0 ? web : doc->GetBodyPages();
+}
+
 TCLine* FindFootnoteText(CZelDoc* doc, int number)
 {
-    TCPageArray* pages = doc->GetBodyPages();
+    TCPageArray* pages = NotePages(doc);
     TCLine* line = nullptr;
     for (int i = 0; pages && i < pages->GetSize() && !line; ++i)
         if (TCPage* page = pages->GetAt(i))
@@ -44,7 +52,7 @@ TCLine* FindFootnoteText(CZelDoc* doc, int number)
 
 TCLine* FindEndnoteText(CZelDoc* doc, int number)
 {
-    TCPageArray* pages = doc->GetBodyPages();
+    TCPageArray* pages = NotePages(doc);
     TCLine* line = nullptr;
     for (int i = pages ? pages->GetSize() - 1 : -1; i >= 0 && !line; --i)
         if (TCPage* page = pages->GetAt(i))

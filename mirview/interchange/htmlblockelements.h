@@ -9,6 +9,7 @@ class CHtmlListElement : public CHtmlElement {
 public:
     explicit CHtmlListElement(int ordered) : CHtmlElement(HEK_LIST), ordered(ordered) {}
     int ordered; // 0 ul and dl, 1 ol
+    int startNumber = 0; // an ol's start; 0 when it gives none
 };
 
 class CHtmlListItemElement : public CHtmlElement {
@@ -18,6 +19,7 @@ public:
     // case); 0 for anything else. dt is 40, dd 41.
     static int BulletCodeOfType(const QString* type);
     int bulletCode;
+    int valueNumber = 0; // a li's value in an ordered list; 0 when it gives none
 };
 
 class CHtmlTitleElement : public CHtmlElement {

@@ -17,11 +17,14 @@
 #include "app/appenv.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
+#include "editing/charedit.h"
 #include "editing/charnode.h"
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "caret/position.h"
+#include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "fields/formfields.h"
 #include "fields/hyperfields.h"
 #include "framework/prompt.h"
 #include "framework/strings.h"
@@ -60,6 +63,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "model/typeset.h"
 #include "imagefilter.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
@@ -111,10 +115,23 @@ struct InsertionFlagsScope {
 
 TCCaret* CaretOf(TCZelOp* op) { return op ? op->GetCaret() : nullptr; }
 
+// Whether the caret's line holds something before the caret that a paragraph shows: the
+// anchors of floating frames (placed layers and shapes) alone leave it empty, so the paragraph
+// that follows them on our own pages goes into it rather than after it.
 bool CaretHasText(TCZelOp* op)
 {
     TCCaret* caret = CaretOf(op);
-    return caret && caret->m_line && caret->m_index > 0;
+    if (!caret || !caret->m_line || caret->m_index <= 0)
+        return false;
+    CZelDoc* doc = op->GetDocument();
+    // From the caret back: the node before it is text nearly always.
+    for (int i = std::min<int>(caret->m_index, caret->m_line->GetCharCount()) - 1; i >= 0; --i) {
+        const TCCharNode* n = caret->m_line->GetCharNode(uint16_t(i));
+        const TCFrame* anchored = n && n->kind == 3 && doc ? doc->FindFrameById(int32_t(n->value)) : nullptr;
+        if (!anchored || !anchored->IsFloating())
+            return true;
+    }
+    return false;
 }
 
 void InsertPlain(TCZelOp* op, const QString& text)
@@ -306,15 +323,21 @@ private:
     void ApplyFont(CHtmlFontElement& font);
     void ApplyElementAttributes(CHtmlElement& element);
     void InsertLink(CHtmlLinkElement& link);
+    void AddBookmark(const QString& name);
+    bool InsertFormField(CHtmlElement& control);
     void InsertTable(CHtmlElement& table);
-    void StartListItem(CHtmlListItemElement& item, int listType);
+    void StartListItem(CHtmlListItemElement& item, int listType, const CHtmlListElement* list);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
+    void TakeNumberingValues(const CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
     // A cell's or table's background picture; returns the frame now in frame's place.
     TCFrame* FillWithPicture(TCFrame* frame, const QString& source);
     // An absolutely placed layer as a floating text frame holding its content; false when it
     // stays in the flow.
     bool InsertLayerFrame(CHtmlLayerElement& layer);
+    // A layer naming a drawn shape of the page puts its content into that shape's text; false
+    // when the name finds no frame that holds text.
+    bool InsertIntoNamedFrame(CHtmlLayerElement& layer);
     void ApplyRule(int rule);
     void InsertRawFrame(CHtmlRawElement& raw);
 
@@ -425,18 +448,129 @@ void Converter::ApplyFont(CHtmlFontElement& f)
     SetInput(att);
 }
 
+// A named anchor without an address marks its place as a bookmark of that name: the pair of
+// marks at the caret, which then stands after them. The page's top is no bookmark, and a name
+// the document has already keeps its first place (a bookmark's name finds one place).
+void Converter::AddBookmark(const QString& name)
+{
+    TCCaret* caret = CaretOf(m_op);
+    TCBkMkArray* marks = m_doc && m_doc->GetTypesetInfo() ? &m_doc->GetTypesetInfo()->GetBookmarks() : nullptr;
+    if (!caret || !caret->m_line || !marks || name.isEmpty() || name.compare(QLatin1String("_top"), Qt::CaseInsensitive) == 0
+        || marks->FindByName(name))
+        return;
+    TCBookmark* bookmark = marks->AddBookmark(name);
+    if (!bookmark)
+        return;
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    const TCCharNode* before = index > 0 ? line->GetCharNode(uint16_t(index - 1)) : nullptr;
+    const uint16_t attr = before ? before->attr : caret->GetInputAttrIndex(false);
+    // The import makes no undo records of its own: a paste is undone as the one range it drops.
+    constexpr int kCallerRecords = 2;
+    if (!InsertCharNode(m_doc, line, index, TCCharNode{1, 1, attr, bookmark->m_id}, kCallerRecords)
+        || !InsertCharNode(m_doc, line, index + 1, TCCharNode{1, 2, attr, bookmark->m_id}, kCallerRecords)) {
+        marks->RemoveById(bookmark->m_id);
+        return;
+    }
+    line->SetLineFlag(2, 1);
+    caret->SetPosition(line, index + 2, TCCaret::kText);
+}
+
+// The form field a control stands for, at the caret, which then stands after it: a check box
+// with its state, a button with its caption, a text box holding its value, a list of the options
+// with the last one marked chosen (a list without options offers two blanks). False for the
+// controls no field stands for (radio buttons, hidden inputs, text areas, other kinds).
+bool Converter::InsertFormField(CHtmlElement& control)
+{
+    TCCaret* caret = CaretOf(m_op);
+    TCFieldArray* fields = m_doc ? m_doc->GetFieldArray() : nullptr;
+    if (!caret || !caret->m_line || !fields)
+        return false;
+    std::unique_ptr<TCField> field;
+    if (control.kind == HEK_INPUT) {
+        const auto& input = static_cast<const CHtmlInputElement&>(control);
+        switch (input.controlKind) {
+        case kControlCheckedBox:
+        case kControlCheckBox: {
+            auto box = std::make_unique<TCField_Check>(m_doc);
+            box->SetStatusOfCheck(input.controlKind == kControlCheckedBox ? 1 : 0);
+            field = std::move(box);
+            break;
+        }
+        case kControlButton: {
+            auto button = std::make_unique<TCField_Button>(m_doc);
+            if (!input.value.isEmpty())
+                button->m_caption = input.value;
+            button->SetResultText(QLatin1Char(' ') + button->m_caption + QLatin1Char(' '));
+            field = std::move(button);
+            break;
+        }
+        case kControlText: {
+            auto text = std::make_unique<TCField_String>(m_doc);
+            if (!input.value.isEmpty())
+                text->SetResultText(input.value);
+            field = std::move(text);
+            break;
+        }
+        default:
+            return false;
+        }
+    } else if (control.kind == HEK_SELECT) {
+        auto list = std::make_unique<TCField_List>(m_doc);
+        for (int i = 0; i < control.GetChildCount(); ++i) {
+            const CHtmlElement* option = control.GetChild(i);
+            if (option->kind != HEK_OPTION)
+                continue;
+            if (static_cast<const CHtmlOptionElement*>(option)->selected)
+                list->m_selected = uint32_t(list->m_items.size());
+            list->m_items.push_back(TextOf(option).trimmed());
+        }
+        if (list->m_items.empty())
+            list->m_items.push_back(QStringLiteral("  "));
+        list->SetResultText(list->SelectionText());
+        field = std::move(list);
+    } else {
+        return false;
+    }
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    const uint16_t attr = caret->GetInputAttrIndex(false);
+    TCField* made = field.get();
+    const uint16_t id = fields->AddFieldNamed(field, TCFieldArray::Retry::Imported);
+    if (!id)
+        return false;
+    constexpr int kCallerRecords = 2;
+    if (!made->InsertAt(line, index, false, attr, kCallerRecords)) {
+        uint16_t at = 0;
+        if (fields->FindById(id, &at))
+            fields->RemoveAt(at);
+        return false;
+    }
+    for (int i = index; i < line->GetCharCount(); ++i)
+        if (const TCCharNode* n = line->GetCharNode(uint16_t(i)); n->kind == 4 && (n->flags & 0x02) && n->value == id) {
+            caret->SetPosition(line, i + 1, TCCaret::kText);
+            break;
+        }
+    return true;
+}
+
 void Converter::InsertLink(CHtmlLinkElement& link)
 {
     const QString shown = TextOf(&link);
     TCCaret* caret = CaretOf(m_op);
+    if (link.address.isEmpty() && !link.anchorName.isEmpty())
+        AddBookmark(link.anchorName);
     if (link.address.isEmpty() || !IsLinkableAddress(link.address) || shown.isEmpty() || !caret || !caret->m_line) {
         InsertPlain(m_op, shown);
         return;
     }
     uint32_t kind = TCField_Hyper::kWeb;
     const QString address = ResolveLinkAddress(m_doc, link.address, kind);
+    // A link into the page goes to its bookmark: the field's target, with no file to open.
     std::unique_ptr<TCField> field =
-        std::make_unique<TCField_Hyper>(m_doc, kind, shown, address, QString(), link.targetText);
+        kind == TCField_Hyper::kDocument
+            ? std::make_unique<TCField_Hyper>(m_doc, kind, shown, QString(), QString(), address)
+            : std::make_unique<TCField_Hyper>(m_doc, kind, shown, address, QString(), link.targetText);
     link.field = static_cast<TCField_Hyper*>(field.get());
     TCLine* line = caret->m_line;
     const int index = caret->m_index;
@@ -1175,6 +1309,43 @@ QImage NotLoadedPicture()
     return image;
 }
 
+bool Converter::InsertIntoNamedFrame(CHtmlLayerElement& layer)
+{
+    // Pages that keep a shape's text apart from the shape name it so (v:shape); the shape was
+    // made earlier in this insertion under its id.
+    const QString name = layer.nameText.trimmed();
+    TCCaret* caret = CaretOf(m_op);
+    if (name.isEmpty() || !caret || !caret->m_line || !m_doc)
+        return false;
+    TCFrame* target = nullptr;
+    for (const auto& [id, frameId] : HtmlInsertion().vmlFrameIds)
+        if (id.compare(name, Qt::CaseInsensitive) == 0)
+            target = m_doc->FindFrameById(frameId);
+    // Text frames, cells and note areas hold text; so does a drawn shape that carries a text.
+    constexpr int kTextBearing[] = {2, 3, 12, 16, 18, 19, 20};
+    const bool textFrame = target && std::find(std::begin(kTextBearing), std::end(kTextBearing), int(target->m_type))
+                                         != std::end(kTextBearing);
+    if (!target || (!textFrame && !target->GetLineList()) || !target->EnsureLineList() || !target->GetLastLine())
+        return false;
+    const int pads[4] = {layer.paddingLeft, layer.paddingTop, layer.paddingRight, layer.paddingBottom};
+    int32_t* insets[4] = {&target->m_insets.left, &target->m_insets.top, &target->m_insets.right,
+                          &target->m_insets.bottom};
+    for (int i = 0; i < 4; ++i)
+        if (pads[i] >= 0)
+            *insets[i] = pads[i];
+    TCLine* line = caret->m_line;
+    const int index = caret->m_index;
+    TCLine* last = target->GetLastLine();
+    TCFrame* outerFrame = m_frame;
+    caret->SetPosition(last, std::max(0, last->GetCharCount() - 1), TCCaret::kText);
+    Run(&layer, target);
+    m_frame = outerFrame;
+    caret->SetPosition(line, index, TCCaret::kText);
+    DropTrailingEmptyParagraph(target);
+    RecomposeFrameLines(m_doc, target);
+    return true;
+}
+
 bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
 {
     // Only a div placed absolutely; a span keeps its content in the flow.
@@ -1200,7 +1371,13 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     const int32_t corner = host->m_type == TCFrame::kBodyText ? kBodyMargin : 0;
     const int32_t x = around.left - corner + layer.marginLeft + (layer.left == -999999 ? 0 : layer.left);
     const int32_t y = around.top - corner + layer.marginTop + (layer.top == -999999 ? 0 : layer.top);
-    TRect rect{x, y, x + (width >= 1 ? width : around.Width()),
+    // A box the page gives no width follows its text from the holding frame's width, never
+    // wider than twice the page's first column (a layer inside a wide layer stays readable).
+    int32_t followingWidth = around.Width();
+    const TCFrame* column = page->GetNthBodyFrame(0, 0) ? page->GetNthBodyFrame(0, 0) : page->GetBodyFrames().GetFirst();
+    if (column && column->m_rect.Width() > 0)
+        followingWidth = int32_t(std::min<int64_t>(followingWidth, 2 * int64_t(column->m_rect.Width())));
+    TRect rect{x, y, x + (width >= 1 ? width : followingWidth),
                y + (layer.layerHeight >= 1 ? layer.layerHeight : around.Height())};
     TCFrame* frame = CreateTextBoxFrame(m_doc, page, rect);
     if (!frame)
@@ -1247,6 +1424,16 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
             }
         }
     }
+    // The base-line flag puts the box behind the text; the vertical alignment (0 to 3) goes in
+    // the frame's alignment bits, where our own pages take both from.
+    constexpr uint32_t kVerticalAlignBits = 0xC;
+    // Below the page's own layer (a negative z-index) is behind the text too: our own pages write
+    // a box behind the text so.
+    const bool behind = layer.underBasic || (layer.zOrderGiven && layer.zOrder < 0);
+    if (behind)
+        frame->m_flags |= TCFrame::kFlagBehindText;
+    if (layer.verticalAlign >= 0 && layer.verticalAlign <= 3)
+        frame->m_flags = (frame->m_flags & ~kVerticalAlignBits) | (uint32_t(layer.verticalAlign) << 2);
     m_layerFrames.insert(frame);
     // The content goes into the frame; the caret then comes back after the anchor.
     TCFrame* outerFrame = m_frame;
@@ -1277,6 +1464,11 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     TCFrame* inner = node && node->kind == 3 && restBlank ? m_doc->FindFrameById(int32_t(node->value)) : nullptr;
     if (inner && inner != frame && !m_layerFrames.count(inner)) {
         const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
+        // A table has no box of its own from the page, so the layer's background and border
+        // stay with it; our own pages write a floating table's so.
+        if (inner->m_type == TCFrame::kTable && !inner->GetGrapAtt() && frame->GetGrapAtt()
+            && (layer.backgroundColor >= 0 || layer.borderStyle >= 0))
+            inner->SetGrapAtt(frame->TakeGrapAtt());
         inner->RemoveAnchor();
         frame->RemoveAnchor();
         if (TCFrameList* list = frame->GetOwnerList())
@@ -1285,13 +1477,18 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
         delete frame;
         m_op->InsertFrameAnchor(line, index, inner, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
         inner->m_flags &= ~TCFrame::kFlagPlacementMask;
+        if (behind)
+            inner->m_flags |= TCFrame::kFlagBehindText;
+        if (layer.verticalAlign >= 0 && layer.verticalAlign <= 3)
+            inner->m_flags = (inner->m_flags & ~kVerticalAlignBits) | (uint32_t(layer.verticalAlign) << 2);
         inner->SetFrameRect(place, true);
         inner->UpdateRelativeOffset();
         caret->SetPosition(line, index + 1, TCCaret::kText);
         return true;
     }
-    RecomposeFrameLines(m_doc, frame);
     caret->SetPosition(line, index + 1, TCCaret::kText);
+    DropTrailingEmptyParagraph(frame);
+    RecomposeFrameLines(m_doc, frame);
     return true;
 }
 
@@ -1413,7 +1610,7 @@ void Converter::InsertRawFrame(CHtmlRawElement& raw)
     caret->SetPosition(line, index + 1, TCCaret::kText);
 }
 
-void Converter::StartListItem(CHtmlListItemElement& item, int listType)
+void Converter::StartListItem(CHtmlListItemElement& item, int listType, const CHtmlListElement* list)
 {
     if (CaretHasText(m_op))
         EndParagraph(m_op);
@@ -1428,7 +1625,20 @@ void Converter::StartListItem(CHtmlListItemElement& item, int listType)
         if (TCAppEnv* env = GetAppEnv())
             if (TCBulletArray* defaults = env->GetBulletArray())
                 defaults->currentNumbering = item.bulletCode + 6;
-        m_op->ApplyOutlineNumbering(0);
+        // An item's own value, else the list's start (1 when it gives none) for its first item,
+        // sets the number it shows; the items after it count on from there. Without it the
+        // document would count on from a list before. A list a pasted fragment was cut from
+        // counts on as it stands.
+        int start = item.valueNumber;
+        if (!start && list && !list->context) {
+            const CHtmlElement* first = nullptr;
+            for (int i = 0; !first && i < list->GetChildCount(); ++i)
+                if (list->GetChild(i)->kind == HEK_LIST_ITEM)
+                    first = list->GetChild(i);
+            if (first == &item)
+                start = list->startNumber ? list->startNumber : 1;
+        }
+        m_op->ApplyOutlineNumbering(start);
     } else if (!item.context) {
         m_op->ApplyDefaultBullet(item.bulletCode, 0);
     }
@@ -1485,6 +1695,29 @@ void Converter::ApplyParagraphSpacing(CHtmlParagraphElement& p)
             att.SetLineSpacingValue(int16_t(std::min<qint64>(twips, 32767)));
         }
     });
+}
+
+// The numbering values our own pages carry on a paragraph (b:oo, b:bi, b:bd) go back into its
+// lines: the number it showed, its entry in the bullet table and its outline level. An entry
+// this document's bullet table does not have names no bullet here and is left at none.
+void Converter::TakeNumberingValues(const CHtmlParagraphElement& p)
+{
+    TCCaret* caret = CaretOf(m_op);
+    if (!caret || !caret->m_line || (!p.privateOo && !p.privateBi && !p.privateBd))
+        return;
+    TCLine* first = caret->m_line->GetParagraphFirstLine();
+    TCLine* last = caret->m_line->GetParagraphLastLine();
+    if (!first)
+        first = caret->m_line;
+    const TCBulletArray* bullets = m_doc ? m_doc->GetBulletArray() : nullptr;
+    const int count = bullets ? bullets->GetSize() : 0;
+    const uint16_t bullet = p.privateBi >= 1 && p.privateBi <= count ? uint16_t(p.privateBi) : 0;
+    first->SetNumberingValue(uint16_t(p.privateOo));
+    TCLineList* list = first->GetOwner();
+    for (TCLine* l = first; l; l = (l == last || l == caret->m_line || !list) ? nullptr : list->GetNext(l)) {
+        l->SetBulletNumber(bullet);
+        l->SetOutlineLevel(p.privateBd);
+    }
 }
 
 bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
@@ -1589,7 +1822,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         return true;
     case HEK_LIST_ITEM:
         StartListItem(*static_cast<CHtmlListItemElement*>(child),
-                      parent->kind == HEK_LIST ? static_cast<CHtmlListElement*>(parent)->ordered : 0);
+                      parent->kind == HEK_LIST ? static_cast<CHtmlListElement*>(parent)->ordered : 0,
+                      parent->kind == HEK_LIST ? static_cast<CHtmlListElement*>(parent) : nullptr);
         step.leaveAction = true;
         return true;
     case HEK_LINK:
@@ -1609,7 +1843,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_INPUT:
     case HEK_SELECT:
     case HEK_TEXTAREA:
-        // Until form fields are built, a control goes in as the text it shows.
+        // A check box, button, text box or list is the document's form field of its kind; the
+        // other controls have none and go in as the text they show.
         if (!child->context) {
             const QString shown = ControlText(*child);
             if (shown.isEmpty())
@@ -1633,7 +1868,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
                     SetStyleBit(att, TCTextAtt::kStyleItalic, f[4] != 0);
                 SetInput(att);
             }
-            InsertPlain(m_op, shown);
+            if (!InsertFormField(*child))
+                InsertPlain(m_op, shown);
             SetInput(outside);
         }
         return false;
@@ -1656,6 +1892,12 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_LAYER: {
         // A placed layer holds its content in a frame of its own; others put it in the flow.
         auto* layer = static_cast<CHtmlLayerElement*>(child);
+        // The layer a pasted fragment was cut from makes no frame and no block: its content goes
+        // in in its place.
+        if (layer->context)
+            return true;
+        if (InsertIntoNamedFrame(*layer))
+            return false;
         if (InsertLayerFrame(*layer))
             return false;
         // A div in the flow is a block of its own paragraphs, indented by its margins.
@@ -1712,6 +1954,7 @@ void Converter::Leave(Step& step)
         }
         break;
     case HEK_PARAGRAPH:
+        TakeNumberingValues(*static_cast<CHtmlParagraphElement*>(e));
         if (CaretHasText(m_op) && !e->noBreak && !e->context) {
             SetInput(step.saved);
             EndParagraph(m_op);
@@ -1940,6 +2183,22 @@ QString HtmlPageLocalFile(CZelDoc* doc, const QString& source, bool pasting)
     if (base.contains(QLatin1String("://")) && !base.startsWith(QLatin1String("file://"), Qt::CaseInsensitive))
         return QString();
     return LocalPictureFile(source, PageFolder(doc), pasting);
+}
+
+void DropTrailingEmptyParagraph(TCFrame* frame)
+{
+    TCLineList* list = frame ? frame->GetLineList() : nullptr;
+    TCLine* end = list ? list->GetLast() : nullptr;
+    TCLine* before = end && end != list->GetFirst() ? list->GetPrev(end) : nullptr;
+    if (!before || before->GetCharCount() < 1 || end->GetCharCount() != 1 || !end->GetNodes())
+        return;
+    const TCCharNode* only = end->GetCharNode(0);
+    TCCharNode* mark = before->GetCharNode(uint16_t(before->GetCharCount() - 1));
+    if (!only || !only->IsText() || only->TextCode() != 10 || !mark || !mark->IsText() || mark->TextCode() != 10)
+        return;
+    // The frame's own last mark takes the place of the one the content ended with.
+    *mark = *only;
+    list->RemoveAndDelete(end);
 }
 
 bool IsLinkableAddress(const QString& address)

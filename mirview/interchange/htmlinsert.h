@@ -74,5 +74,10 @@ bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op);
 // Converts the children of the element at the caret, in order.
 void ConvertChildren(CHtmlElement* element, TCZelOp* op, TCFrame* frame);
 
+// Content converted into a frame of its own that ended with a paragraph end leaves the frame's
+// own empty last paragraph behind it: that paragraph goes, its mark ending the content instead.
+// The caret must not stand in the frame's last line.
+void DropTrailingEmptyParagraph(TCFrame* frame);
+
 // Whether the address may become a hyperlink: script and data addresses go in as plain text.
 bool IsLinkableAddress(const QString& address);

@@ -19,20 +19,26 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 
 #include "automation/apphost_testing.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/noteinsert.h"
+#include "editing/notes.h"
 #include "editing/zelop.h"
+#include "fields/bookmark.h"
 #include "fields/fieldarray.h"
+#include "fields/formfields.h"
 #include "fields/hyperfields.h"
 #include "interchange/htmlcontent.h"
 #include "interchange/htmlimagelist.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmltreebuilder.h"
+#include "dialogs/bullet.h"
 #include "model/bulletquery.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -44,6 +50,7 @@
 #include "model/paraatt.h"
 #include "model/style.h"
 #include "model/textatt.h"
+#include "model/typeset.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "pictures/pageimages.h"
@@ -765,17 +772,6 @@ TEST_F(HtmlOpen, LinkedStyleSheetsAreReadFromThePagesFolderUnlessTheUserAllowsMo
     EXPECT_EQ(HtmlInsertion().outsideFilesAllowed, -1) << "the answer served that page only";
 }
 
-TEST_F(HtmlOpen, FormControlsGoInAsTheTextTheyShow)
-{
-    CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "
-                        "<input type=hidden value=secret> <select><option>one<option selected>two</select> "
-                        "<textarea>\r</textarea><textarea>a\r\nb</textarea></p></body>");
-    ASSERT_TRUE(doc);
-    // The reader drops the blanks between these tags; a text area of one carriage return shows
-    // nothing, a line feed in one ends a paragraph, the hidden input shows nothing.
-    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), QString::fromUtf16(u"name [Kim]\u2611[two] [a|b]||").toStdString());
-}
-
 TEST_F(HtmlOpen, TagsTheDocumentCannotShowAreKeptWholeInHtmlElementFrames)
 {
     CZelDoc* doc = Open("<body><p>a<object classid=\"clsid:1\" width=40 height=20><param name=x value=1></object>"
@@ -831,9 +827,10 @@ TEST_F(HtmlOpen, AnInputShowsItsTextInTheFontOfItsClass)
     CZelDoc* doc = Open("<html><head><style>.big { font-size: 20pt; color: #00ff00; font-weight: bold }</style></head>"
                         "<body><p>a <input class=big type=text value=\"Kim\"> b <input type=text value=\"Lee\"></p></body></html>");
     ASSERT_TRUE(doc);
-    const TCTextAtt* styled = AttOf(doc, QStringLiteral("[Kim]"));
-    const TCTextAtt* plain = AttOf(doc, QStringLiteral("[Lee]"));
-    const TCTextAtt* after = AttOf(doc, QStringLiteral("b ["));
+    // The text boxes are form fields whose shown text takes that font.
+    const TCTextAtt* styled = AttOf(doc, QStringLiteral("Kim"));
+    const TCTextAtt* plain = AttOf(doc, QStringLiteral("Lee"));
+    const TCTextAtt* after = AttOf(doc, QStringLiteral("b "));
     ASSERT_TRUE(styled && plain && after) << Dump(doc, doc->GetFirstBodyLine()).toStdString();
     EXPECT_EQ(styled->GetHangulSize(), 400);
     EXPECT_EQ(styled->GetTextColor(), 0x00FF00u);
@@ -1633,5 +1630,444 @@ TEST_F(HtmlOpen, AFloatingTextBoxSavedAsAPageReopensFloatingAtItsPlace)
     ASSERT_TRUE(box2) << html.toStdString() << "\n" << Dump(again, again->GetFirstBodyLine()).toStdString();
     EXPECT_NEAR(box2->m_rect.left, box->m_rect.left, 15) << html.toStdString();
     EXPECT_NEAR(box2->m_rect.top, box->m_rect.top, 15) << html.toStdString();
-    EXPECT_TRUE(Dump(again, box2->GetFirstLine()).startsWith(QStringLiteral("BOXED|")));
+    // In its own size, holding its text and nothing more.
+    EXPECT_NEAR(box2->m_rect.Width(), box->m_rect.Width(), 15) << html.toStdString();
+    EXPECT_NEAR(box2->m_rect.Height(), box->m_rect.Height(), 15) << html.toStdString();
+    EXPECT_EQ(Dump(again, box2->GetFirstLine()).toStdString(), Dump(doc, box->GetFirstLine()).toStdString()) << html.toStdString();
+    EXPECT_EQ(Dump(again, again->GetFirstBodyLine()).toStdString(), Dump(doc, doc->GetFirstBodyLine()).toStdString()) << html.toStdString();
+}
+
+namespace {
+
+// The first line of the body's first paragraph whose text (numbering included) holds the text.
+TCLine* BodyLineWith(CZelDoc* doc, const QString& text)
+{
+    QString s;
+    TCLine* first = nullptr;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        if (!first)
+            first = l;
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->IsText())
+                s.append(QChar(n->TextCode()));
+        if (s.contains(text))
+            return first;
+        if (s.endsWith(QChar(10))) {
+            s.clear();
+            first = nullptr;
+        }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return nullptr;
+}
+
+// The fields of the document of one kind, in the array's order.
+template <typename T>
+std::vector<T*> FieldsOf(CZelDoc* doc)
+{
+    std::vector<T*> out;
+    for (int i = 0; doc->GetFieldArray() && i < doc->GetFieldArray()->GetSize(); ++i)
+        if (auto* f = dynamic_cast<T*>(doc->GetFieldArray()->GetAt(i)))
+            out.push_back(f);
+    return out;
+}
+
+// The text after a bookmark's start mark up to the end of its line; empty when the mark is not in
+// the body.
+QString TextAfterBookmark(CZelDoc* doc, const QString& name)
+{
+    const TCBookmark* b = doc->GetTypesetInfo()->GetBookmarks().FindByName(name);
+    if (!b)
+        return QStringLiteral("<none>");
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 1 && n->flags == 1 && n->value == b->m_id) {
+                QString s;
+                for (int k = i + 1; k < l->GetCharCount(); ++k)
+                    if (const TCCharNode* t = l->GetCharNode(uint16_t(k)); t->IsText())
+                        s.append(QChar(t->TextCode()));
+                return s;
+            }
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return QString();
+}
+
+} // namespace
+
+// Page → document, then document → our own page → document again.
+class HtmlRoundTrip : public HtmlOpen {
+protected:
+    CZelDoc* SaveAndReopen(CZelDoc* doc, const QString& name, QByteArray* html = nullptr)
+    {
+        const QString saved = m_host.File(name);
+        EXPECT_EQ(doc->SaveInFormat(saved, 11, false), 1);
+        QFile f(saved);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        if (html)
+            *html = f.readAll();
+        return TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    }
+};
+
+TEST_F(HtmlRoundTrip, NumberedListsStartWhereThePageSaysAndKeepTheirNumberingValues)
+{
+    CZelDoc* doc = Open("<body><ol start=\"3\"><li>three<li>four</ol><p>between</p>"
+                        "<ol><li>one<li value=\"7\">seven<ol><li>inner</ol><li>eight</ol><ol start=\"0\"><li>zero</ol>"
+                        "<p b:oo=\"5\" b:bi=\"900\" b:bd=\"2\">foreign</p></body>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(),
+              "{3.}three|{4.}four|between|{1.}one|{7.}seven|{7.1.}inner|{8.}eight|{1.}zero|foreign||");
+    // Our own page carries each paragraph's number, bullet entry and level, and they come back.
+    struct Numbering {
+        int value, bullet, level;
+    };
+    const auto numbering = [](CZelDoc* d, const char* text) {
+        TCLine* l = BodyLineWith(d, QString::fromLatin1(text));
+        return l ? Numbering{l->GetNumberingValue(), l->GetBulletNumber(), l->GetOutlineLevel()} : Numbering{-1, -1, -1};
+    };
+    // An entry the document's bullet table does not hold names no bullet.
+    EXPECT_EQ(numbering(doc, "foreign").value, 5);
+    EXPECT_EQ(numbering(doc, "foreign").level, 2);
+    EXPECT_EQ(numbering(doc, "foreign").bullet, 0);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("numbers.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("b:oo=7")) << html.toStdString();
+    for (const char* text : {"three", "four", "seven", "inner", "eight"}) {
+        SCOPED_TRACE(text);
+        const Numbering before = numbering(doc, text), after = numbering(again, text);
+        EXPECT_GT(before.value, 0);
+        EXPECT_EQ(after.value, before.value);
+        EXPECT_EQ(after.level, before.level);
+        // The entry is one of the writing document's table, which the page does not carry: it
+        // comes back where the reading document's table holds it.
+        const TCBulletArray* bullets = again->GetBulletArray();
+        EXPECT_TRUE(after.bullet == before.bullet || (after.bullet == 0 && (!bullets || before.bullet > bullets->GetSize())));
+    }
+    EXPECT_EQ(numbering(again, "inner").level, 1);
+}
+
+TEST_F(HtmlRoundTrip, NamedAnchorsBecomeBookmarksAndComeBackFromOurOwnPage)
+{
+    CZelDoc* doc = Open("<body><p>one <a name=\"here\"></a>two <a name=\"_top\"></a>"
+                        "<a name=\"here\"></a>three <a name=\"there\" href=\"#here\">link</a></p></body>");
+    ASSERT_TRUE(doc);
+    const TCBkMkArray& marks = doc->GetTypesetInfo()->GetBookmarks();
+    // The page's top is no bookmark, a name already given keeps its first place, and an anchor
+    // with an address is a link.
+    ASSERT_EQ(marks.GetSize(), 1);
+    EXPECT_EQ(marks.GetAt(0)->m_name.toStdString(), "here");
+    EXPECT_EQ(TextAfterBookmark(doc, QStringLiteral("here")).left(3).toStdString(), "two");
+    EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).toStdString(), "one two three link||");
+    ASSERT_EQ(FieldsOf<TCField_Hyper>(doc).size(), 1u);
+
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("marks.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("<a name=\"here\">")) << html.toStdString();
+    EXPECT_EQ(TextAfterBookmark(again, QStringLiteral("here")).left(3).toStdString(), "two") << html.toStdString();
+    ASSERT_EQ(FieldsOf<TCField_Hyper>(again).size(), 1u);
+    // A link into the page goes to its bookmark, with no file to open.
+    EXPECT_EQ(FieldsOf<TCField_Hyper>(again)[0]->m_target.toStdString(), "here");
+    EXPECT_EQ(FieldsOf<TCField_Hyper>(again)[0]->m_address.toStdString(), "");
+}
+
+TEST_F(HtmlOpen, FormControlsBecomeFormFieldsAndTheOthersTheTextTheyShow)
+{
+    CZelDoc* doc = Open("<body><p>name <input type=text value=\"Kim\"> <input type=checkbox checked> "
+                        "<input type=checkbox> <input type=submit value=Send> <input type=hidden value=secret> "
+                        "<input type=radio checked> <select><option>one<option selected>two<option>three</select> "
+                        "<select></select> <textarea>\r</textarea><textarea>a\r\nb</textarea></p></body>");
+    ASSERT_TRUE(doc);
+    const auto checks = FieldsOf<TCField_Check>(doc);
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0]->GetStatusOfCheck(), 1);
+    EXPECT_EQ(checks[1]->GetStatusOfCheck(), 0);
+    const auto texts = FieldsOf<TCField_String>(doc);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->GetResultText().toStdString(), "Kim");
+    const auto buttons = FieldsOf<TCField_Button>(doc);
+    ASSERT_EQ(buttons.size(), 1u);
+    EXPECT_EQ(buttons[0]->m_caption.toStdString(), "Send");
+    const auto lists = FieldsOf<TCField_List>(doc);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0]->m_items, (std::vector<QString>{QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
+    EXPECT_EQ(lists[0]->GetIndexOfList(), 1);
+    EXPECT_EQ(lists[1]->m_items, std::vector<QString>{QStringLiteral("  ")}) << "a list without options offers blanks";
+    // The fields stand in the text in the page's order, their shown text with them; a radio
+    // button and a text area have no field and show as text, a hidden input as nothing.
+    const QString shown = Dump(doc, doc->GetFirstBodyLine());
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("name Kim"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral(" Send "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("\u25C9 two  "))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("[a|b]||"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("secret")));
+}
+
+TEST_F(HtmlOpen, TheBlankAfterAControlOrPictureStaysAWordGap)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("gap"));
+    const struct {
+        const char* name;
+        const char* body;
+        const char* shown;
+    } cases[] = {
+        {"after a text input", "name <input type=text value=\"Kim\"> agree", "name Kim agree"},
+        {"after a list (shown padded)", "pick <select><option>one</select> now", "pick one   now"},
+        {"after a radio button", "<input type=radio checked> b", "\u25C9 b"},
+        {"after a text area", "note <textarea>x</textarea> end", "note [x] end"},
+        {"a hidden input leaves one blank", "a <input type=hidden value=s> b", "a b"},
+        {"two blanks after a control stay one", "<input type=text value=\"K\">  c", "K c"},
+        {"after bold text, as before", "a <b>b</b> c", "a b c"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(QByteArray("<body><p>") + c.body + "</p></body>",
+                            QStringLiteral("gap/p%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        const QString shown = Dump(doc, doc->GetFirstBodyLine());
+        EXPECT_TRUE(shown.startsWith(QString::fromUtf8(c.shown))) << shown.toStdString();
+    }
+}
+
+TEST_F(HtmlOpen, TheBodysClassAndIdRulesGiveThePagesPicture)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("rules"));
+    WritePicture(m_host.File(QStringLiteral("rules/tag.png")), 8, 8, QColor(255, 0, 0));
+    WritePicture(m_host.File(QStringLiteral("rules/class.png")), 8, 8, QColor(0, 255, 0));
+    WritePicture(m_host.File(QStringLiteral("rules/id.png")), 8, 8, QColor(0, 0, 255));
+    const QByteArray sheet = "<head><style>body { background-image: url(tag.png) } .paper { background: url(class.png) }"
+                             " #main { background-image: url('id.png') }</style></head>";
+    const struct {
+        const char* name;
+        const char* body;
+        QColor colour;
+    } cases[] = {
+        {"the tag's rule", "<body>", QColor(255, 0, 0)},
+        {"the class's rule over the tag's", "<body class=\"paper\">", QColor(0, 255, 0)},
+        {"the id's rule over the class's", "<body class=\"paper\" id=\"main\">", QColor(0, 0, 255)},
+        {"the body's own style over the rules", "<body id=\"main\" style=\"background-image:url(tag.png)\">",
+         QColor(255, 0, 0)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(sheet + c.body + "<p>text</p></body>", QStringLiteral("rules/r%1.html").arg(n++));
+        ASSERT_TRUE(doc);
+        ASSERT_FALSE(doc->SelectBackgroundPicture().isNull());
+        EXPECT_EQ(doc->SelectBackgroundPicture().pixelColor(0, 0), c.colour);
+    }
+}
+
+TEST_F(HtmlRoundTrip, TableAndCellPicturesComeBackFromOurOwnPage)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("pics"));
+    WritePicture(m_host.File(QStringLiteral("pics/table.png")), 8, 8, QColor(0, 0, 255));
+    WritePicture(m_host.File(QStringLiteral("pics/cell.png")), 8, 8, QColor(0, 255, 0));
+    CZelDoc* doc = Open("<body><table background=\"table.png\" border=1><tr><td background=\"cell.png\">a</td>"
+                        "<td>b</td></tr></table></body>",
+                        QStringLiteral("pics/page.html"));
+    ASSERT_TRUE(doc);
+    // The picture a frame is filled with, as its first pixel's colour; invalid when none.
+    const auto fillColour = [](TCFrame* f) {
+        auto* picture = dynamic_cast<TCImgObj*>(f);
+        if (!picture || !(f->m_flags & TCFrame::kFlagPicture))
+            return QColor();
+        const QImage image(picture->m_path);
+        return image.isNull() ? QColor(Qt::black) : image.pixelColor(0, 0);
+    };
+    ASSERT_EQ(Tables(doc).size(), 1u);
+    ASSERT_EQ(fillColour(Tables(doc)[0]->GetFrame()), QColor(0, 0, 255));
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("pics/saved.html"), &html);
+    ASSERT_TRUE(again);
+    ASSERT_EQ(Tables(again).size(), 1u) << html.toStdString();
+    CTable* table = Tables(again)[0];
+    EXPECT_EQ(fillColour(table->GetFrame()), QColor(0, 0, 255)) << html.toStdString();
+    TCTableRow* row = table->GetFirstRow();
+    ASSERT_EQ(row->GetCellCount(), 2);
+    EXPECT_EQ(fillColour(row->GetCellAt(0)->GetFrame()), QColor(0, 255, 0)) << html.toStdString();
+    EXPECT_FALSE(fillColour(row->GetCellAt(1)->GetFrame()).isValid());
+    EXPECT_EQ(DumpTable(again, table->GetFrame()).toStdString(), "[a/b]");
+}
+
+TEST_F(HtmlOpen, ALayerNamingAShapePutsItsTextIntoThatShape)
+{
+    CZelDoc* doc = Open("<body><p>before</p>"
+                        "<v:rect id=\"box1\" style=\"position:absolute;left:20px;top:20px;width:100px;height:60px\" "
+                        "fillcolor=\"#ffff00\"></v:rect>"
+                        "<div v:shape=\"box1\" style=\"padding:4px\">inside</div>"
+                        "<div v:shape=\"nothing\">flow</div><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    // The named shape holds the layer's text with the layer's paddings as its inner margins; a
+    // name that names no shape leaves the div in the flow.
+    const QString body = Dump(doc, doc->GetFirstBodyLine());
+    EXPECT_FALSE(body.contains(QStringLiteral("inside"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("flow|after"))) << body.toStdString();
+    TCFrame* shape = nullptr;
+    for (const auto& [id, frameId] : HtmlInsertion().vmlFrameIds)
+        if (id == QStringLiteral("box1"))
+            shape = doc->FindFrameById(frameId);
+    ASSERT_TRUE(shape);
+    ASSERT_TRUE(shape->GetFirstLine());
+    EXPECT_TRUE(Dump(doc, shape->GetFirstLine()).contains(QStringLiteral("inside")));
+    EXPECT_EQ(shape->m_insets.left, 60);
+    EXPECT_EQ(shape->m_insets.top, 60);
+}
+
+TEST_F(HtmlRoundTrip, AFootnoteInsertedIntoAnOpenedPageIsFoundAndWrittenWithItsText)
+{
+    CZelDoc* doc = Open("<body><p>noted here</p><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    TCZelOp* op = GetFirstViewEngine(doc);
+    ASSERT_TRUE(op);
+    op->GetCaret()->SetPosition(BodyLineWith(doc, QStringLiteral("noted")), 5, TCCaret::kText);
+    ASSERT_NE(InsertFootnote(*op), 0);
+    const QString text = QStringLiteral("NOTE TEXT");
+    ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 1, 1, 0, 4, 0, nullptr), 1);
+    TCLine* note = FindNoteText(doc, kNoteKindFootnote, 1);
+    ASSERT_TRUE(note) << "the note's text is on the web page the document shows";
+    EXPECT_TRUE(Dump(doc, note).contains(text));
+    op->GetCaret()->SetPosition(BodyLineWith(doc, QStringLiteral("after")), 2, TCCaret::kText);
+    ASSERT_NE(InsertEndnote(*op), 0);
+    const QString end = QStringLiteral("END TEXT");
+    ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(end.utf16()), int(end.size()), 1, 1, 0, 4, 0, nullptr), 1);
+    TCLine* endnote = FindNoteText(doc, kNoteKindEndnote, 1);
+    ASSERT_TRUE(endnote);
+    EXPECT_TRUE(Dump(doc, endnote).contains(end));
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("noted.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("NOTE TEXT")) << html.toStdString();
+    EXPECT_TRUE(html.contains("END TEXT")) << html.toStdString();
+    EXPECT_TRUE(Dump(again, again->GetFirstBodyLine()).contains(text)) << html.toStdString();
+    EXPECT_TRUE(Dump(again, again->GetFirstBodyLine()).contains(end)) << html.toStdString();
+}
+
+TEST_F(HtmlOpen, APlacedLayersBaseLineFlagAndVerticalAlignmentGoIntoItsFrame)
+{
+    CZelDoc* doc = Open("<body><div style=\"position:absolute;left:0;top:0;width:50px;underbasic:on;valign:3\">a</div>"
+                        "<div style=\"position:absolute;left:0;top:0;width:50px;valign:9\">b</div></body>");
+    ASSERT_TRUE(doc);
+    std::vector<TCFrame*> boxes;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                boxes.push_back(doc->FindFrameById(int32_t(n->value)));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0]->m_flags & TCFrame::kFlagBehindText);
+    EXPECT_EQ((boxes[0]->m_flags >> 2) & 3, 3u);
+    // No base-line flag, and an alignment out of range changes nothing.
+    EXPECT_FALSE(boxes[1]->m_flags & TCFrame::kFlagBehindText);
+    EXPECT_EQ((boxes[1]->m_flags >> 2) & 3, 0u);
+}
+
+TEST_F(HtmlRoundTrip, ATextBoxBehindTheTextStaysBehindIt)
+{
+    CZelDoc* doc = Open("<body><p>text</p>"
+                        "<div style=\"position:absolute;left:10px;top:10px;width:100px;height:40px;z-index:-1\">UNDER</div>"
+                        "<div style=\"position:absolute;left:10px;top:80px;width:100px;height:40px;z-index:2\">OVER</div>"
+                        "</body>");
+    ASSERT_TRUE(doc);
+    // The floating frames holding the two texts, behind the text or not.
+    const auto behind = [](CZelDoc* d) {
+        std::map<std::string, bool> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->IsFloating() && f->GetFirstLine())
+                        out[Dump(d, f->GetFirstLine()).remove(QLatin1Char('|')).toStdString()] =
+                            (f->m_flags & TCFrame::kFlagBehindText) != 0;
+        return out;
+    };
+    const std::map<std::string, bool> expected{{"UNDER", true}, {"OVER", false}};
+    EXPECT_EQ(behind(doc), expected);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("behind.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(behind(again), expected) << html.toStdString();
+}
+
+TEST_F(HtmlRoundTrip, ALayersBackgroundAndBorderStayWithTheTableItHolds)
+{
+    const auto layer = [](int top, const char* box, const char* text) {
+        return QByteArray("<div style=\"position:absolute;left:10px;top:") + QByteArray::number(top)
+               + "px;width:100px;height:30px;" + box + "\"><table><tr><td>" + text + "</td></tr></table></div>";
+    };
+    CZelDoc* doc = Open("<body><p>text</p>" + layer(10, "background-color:#00ff00;border:2px solid #ff0000", "SOLID")
+                        + layer(60, "border:3px dashed #0000ff", "DASHED")
+                        + layer(110, "background-color:#123456;border:1px dotted #000000", "DOTTED")
+                        + layer(160, "background-color:#abcdef;border:none", "FILLED") + layer(210, "", "PLAIN")
+                        + "</body>");
+    ASSERT_TRUE(doc);
+    // Per table, by its cell's text: fill colour (-1 none), pen style, pen width and pen colour.
+    using Box = std::tuple<int64_t, int, int, uint32_t>;
+    const auto boxes = [](CZelDoc* d) {
+        std::map<std::string, Box> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kTable) {
+                        const QString cells = DumpTable(d, f);
+                        const TCGrapAtt* a = f->GetGrapAtt();
+                        const bool filled = a && a->m_brush.m_fillKind != 0 && a->m_brush.m_pattern != 0;
+                        std::string key;
+                        for (const char* name : {"SOLID", "DASHED", "DOTTED", "FILLED", "PLAIN"})
+                            if (cells.contains(QLatin1String(name)))
+                                key = name;
+                        out[key] = a ? Box{filled ? int64_t(a->m_brush.m_foreColor & 0xFFFFFF) : -1, a->m_pen.m_style,
+                                           a->m_pen.m_style ? a->m_pen.m_width : 0,
+                                           a->m_pen.m_style ? a->m_pen.m_color & 0xFFFFFF : 0}
+                                     : Box{-1, 0, 0, 0};
+                    }
+        return out;
+    };
+    const std::map<std::string, Box> first = boxes(doc);
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first.at("SOLID"), (Box{0x00FF00, 1, 30, 0x0000FF}));
+    EXPECT_EQ(std::get<1>(first.at("DASHED")), 3);
+    EXPECT_EQ(std::get<1>(first.at("DOTTED")), 2);
+    EXPECT_EQ(std::get<0>(first.at("FILLED")), 0xEFCDAB);
+    EXPECT_EQ(first.at("PLAIN"), (Box{-1, 0, 0, 0}));
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("boxes.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(boxes(again), first) << html.toStdString();
+    EXPECT_TRUE(html.contains("border: 3px dashed #0000ff")) << html.toStdString();
+    EXPECT_TRUE(html.contains("border: 1px dotted #000000")) << html.toStdString();
+    EXPECT_TRUE(html.contains("background-color: #00ff00; layer-background-color: #00ff00")) << html.toStdString();
+    // A box with neither fill nor outline writes neither.
+    const qsizetype plain = html.indexOf("PLAIN");
+    const qsizetype start = html.lastIndexOf("<div", plain);
+    ASSERT_GE(start, 0);
+    const QByteArray tag = html.mid(start, html.indexOf('>', start) - start);
+    EXPECT_FALSE(tag.contains("border")) << tag.toStdString();
+    EXPECT_FALSE(tag.contains("background")) << tag.toStdString();
+}
+
+TEST_F(HtmlRoundTrip, ATextBoxKeepsTheVerticalAlignmentOfItsText)
+{
+    CZelDoc* doc = Open("<body><p>text</p>"
+                        "<div style=\"position:absolute;left:10px;top:10px;width:100px;height:80px;valign:2\">MIDDLE</div>"
+                        "</body>");
+    ASSERT_TRUE(doc);
+    const auto alignment = [](CZelDoc* d) {
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->IsFloating())
+                        return int((f->m_flags >> 2) & 3);
+        return -1;
+    };
+    ASSERT_EQ(alignment(doc), 2);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("middle.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("valign:2")) << html.toStdString();
+    EXPECT_EQ(alignment(again), 2) << html.toStdString();
 }

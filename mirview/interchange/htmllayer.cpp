@@ -74,6 +74,7 @@ void CHtmlLayerElement::ParseStyle(const QString* alignText, const QString& styl
             layerHeight = LengthOrPercent(v);
         } else if (Is(n, "z-index")) {
             zOrder = Integer(v);
+            zOrderGiven = 1;
         } else if (Is(n, "display")) {
             if (Is(v, "none"))
                 hidden = 1;

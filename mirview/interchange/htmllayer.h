@@ -27,6 +27,7 @@ public:
     int layerWidth = -1;
     int layerHeight = -1;
     int zOrder = -1;
+    uint8_t zOrderGiven = 0; // a z-index was given (-1 is one too)
     int borderStyle = -1; // 0 none, 1 solid, 2 dashed, 3 dotted
     int borderWidth = -1;
     int32_t borderColor = -1;

@@ -19,6 +19,8 @@
 #include "fields/fieldarray.h"
 #include "fields/formfields.h"
 #include "editing/charnode.h"
+#include "editing/noteinsert.h"
+#include "editing/zelop.h"
 #include "model/frame.h"
 #include "model/line.h"
 #include "model/linelist.h"
@@ -124,6 +126,18 @@ TEST_F(HtmlOfficeTest, LibreOfficeReadsTheTextInOrderAndKeepsTheGrid)
     omega->GetNodes()->InsertText(QString::fromUcs4(U"\U00020000"), omega->GetCharNode(0)->attr, 0);
     TCBookmark* mark = doc->GetTypesetInfo()->GetBookmarks().AddBookmark(QStringLiteral("mark"));
     omega->GetNodes()->InsertAt(0, MakeCharNode(mark->m_id, omega->GetCharNode(0)->attr, 1, 1));
+    // A footnote after "fields" and an endnote after "omega", typed into the opened page.
+    TCZelOp* op = GetFirstViewEngine(doc);
+    ASSERT_TRUE(op);
+    const auto note = [&](TCLine* line, int index, bool foot, const QString& words) {
+        op->GetCaret()->SetPosition(line, index, TCCaret::kText);
+        ASSERT_NE(foot ? InsertFootnote(*op) : InsertEndnote(*op), 0);
+        ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(words.utf16()), int(words.size()), 1, 1, 0, 4, 0, nullptr), 1);
+    };
+    note(lineWith(QStringLiteral("fields")), lineWith(QStringLiteral("fields"))->GetCharCount() - 1, true,
+         QStringLiteral("footnote words"));
+    note(lineWith(QStringLiteral("omega")), lineWith(QStringLiteral("omega"))->GetCharCount() - 1, false,
+         QStringLiteral("endnote words"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("written.htm"));
     ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
@@ -145,8 +159,9 @@ TEST_F(HtmlOfficeTest, LibreOfficeReadsTheTextInOrderAndKeepsTheGrid)
         << out.toStdString();
     const QList<QByteArray> parsed = out.trimmed().split('\n');
     ASSERT_EQ(parsed.size(), 3) << out.toStdString();
-    EXPECT_EQ(parsed[0].trimmed().toStdString(), "table:1 img:1 object:1 input:2 hr:1 b:1 i:1 u:1 strike:1 sup:1 sub:1 script:0");
-    EXPECT_EQ(parsed[1].trimmed().toStdString(), "mark");
+    // The notes add a rule and a numbered mark and reference each.
+    EXPECT_EQ(parsed[0].trimmed().toStdString(), "table:1 img:1 object:1 input:2 hr:3 b:1 i:1 u:1 strike:1 sup:5 sub:1 script:0");
+    EXPECT_EQ(parsed[1].trimmed().toStdString(), "endnote_item_001 footnote_item_001 mark");
     EXPECT_EQ(parsed[2].trimmed(), QByteArray("https://example.org/a?b=1"));
 
     const QString plain = Convert(dir, path, QStringLiteral("txt:Text (encoded):UTF8"));
@@ -155,7 +170,7 @@ TEST_F(HtmlOfficeTest, LibreOfficeReadsTheTextInOrderAndKeepsTheGrid)
          {QStringLiteral("alpha \ud55c\uae00"), QStringLiteral("beta bold"), QStringLiteral("runs slant under struck x2 y3 site"),
           QStringLiteral("marked"), QStringLiteral("picture"), QStringLiteral("after"), QStringLiteral("wide"),
           QStringLiteral("tall"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("fields"),
-          QStringLiteral("omega")}) {
+          QStringLiteral("omega"), QStringLiteral("footnote words"), QStringLiteral("endnote words")}) {
         const qsizetype next = plain.indexOf(piece, at);
         ASSERT_GE(next, 0) << piece.toStdString() << " in order in:\n" << plain.toStdString();
         at = next + piece.size();

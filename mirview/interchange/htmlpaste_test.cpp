@@ -16,6 +16,9 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "fields/bookmark.h"
+#include "caret/position.h"
+#include "model/typeset.h"
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
 #include "interchange/htmlinsert.h"
@@ -154,6 +157,10 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
         {"a table and text", "<table><tr><td>a</td></tr></table>x", "Hello T|xworld|Second line|"},
         {"a placed layer and text", "<div style=\"position:absolute;left:10px;top:10px;width:50px\">box</div>x",
          "Hello Txworld|Second line|"},
+        {"a layer the fragment was cut from", HtmlFormat("<div style=\"margin-left:40px;position:absolute\">", "in div", "</div>"),
+         "Hello in divworld|Second line|"},
+        {"a bookmark and form fields", "m<a name=\"mark\"></a>n<input type=checkbox><select><option>s</select>",
+         "Hello mn\u00A8s  world|Second line|"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -273,3 +280,44 @@ TEST_F(HtmlPaste, APastedTableKeepsItsCellPictureAndOneUndoTakesItAway)
 }
 
 } // namespace
+
+// A pasted layer without a width follows its text from the frame that holds it, never wider
+// than twice the page's first column.
+TEST_F(HtmlPaste, ALayerWithoutAWidthIsNeverWiderThanTwiceThePagesColumn)
+{
+    QByteArray words;
+    for (int i = 0; i < 400; ++i)
+        words += "word ";
+    PasteAt(6, "<div style=\"position:absolute;left:0;top:0;width:20000px;height:100px\">"
+               "<div style=\"position:absolute;left:0;top:0\">" + words + "</div>outer</div>");
+    TCFrame* outer = nullptr;
+    TCFrame* inner = nullptr;
+    const auto firstAnchored = [this](TCLine* from) -> TCFrame* {
+        for (TCLine* l = from; l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    return doc->FindFrameById(int32_t(n->value));
+        return nullptr;
+    };
+    outer = firstAnchored(doc->GetFirstBodyLine());
+    ASSERT_TRUE(outer);
+    inner = firstAnchored(outer->GetFirstLine());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(outer->m_rect.Width(), 20000 * 15);
+    const TCFrame* column = doc->GetFirstBodyLine()->GetFrame();
+    EXPECT_GT(inner->m_rect.Width(), column->m_rect.Width()) << "the text fills more than one column";
+    EXPECT_LE(inner->m_rect.Width(), 2 * column->m_rect.Width());
+}
+
+// A named anchor pasted into the text stays a bookmark where the paste put it.
+TEST_F(HtmlPaste, APastedNamedAnchorIsABookmarkAtTheCaret)
+{
+    PasteAt(6, "<a name=\"mark\"></a>x");
+    EXPECT_EQ(BodyText(doc), QStringLiteral("Hello xworld|Second line|"));
+    const TCBookmark* b = doc->GetTypesetInfo()->GetBookmarks().FindByName(QStringLiteral("mark"));
+    ASSERT_TRUE(b);
+    TCRange range;
+    ASSERT_TRUE(FindBookmarkRange(doc, b->m_id, range));
+    EXPECT_EQ(range.m_start.GetLine(), doc->GetFirstBodyLine());
+    EXPECT_EQ(range.m_start.GetIndex(), 6);
+}

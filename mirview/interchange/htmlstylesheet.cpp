@@ -578,6 +578,13 @@ void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement&
         ReadStyleSheetText(op, root, QString::fromUtf8(bytes));
 }
 
+QString BodyRulePicture(const CHtmlDocumentElement& root)
+{
+    CCssBorderSet set;
+    MergeBorderRules(root, set, QStringLiteral("body"), root);
+    return set.picture;
+}
+
 void ApplyCellStyleRules(TCZelOp*, CHtmlDocumentElement& root, CHtmlElement& cell)
 {
     if (cell.kind == HEK_CELL)

@@ -54,6 +54,8 @@ void DeleteRuleStyles(TCZelOp* op, CHtmlDocumentElement& root);
 // A LINK's style sheet read into the root: rel "stylesheet", a local file the page may read.
 void LoadLinkedStyleSheet(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& link);
 
+// The background picture the rules of the body's id, class and tag give it; empty for none.
+QString BodyRulePicture(const CHtmlDocumentElement& root);
 // A cell's and a table's border sets from the rules of their id, class and tag.
 void ApplyCellStyleRules(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& cell);
 void ApplyTableStyleRules(TCZelOp* op, CHtmlDocumentElement& root, CHtmlElement& table);

@@ -17,6 +17,7 @@
 #include "interchange/htmlrawelement.h"
 #include "interchange/htmlreaderservices.h"
 #include "interchange/htmlreaderstate.h"
+#include "interchange/htmlstylesheet.h"
 #include "interchange/htmltableelements.h"
 #include "interchange/htmlvalues.h"
 #include "interchange/inlinestyle.h"
@@ -30,6 +31,14 @@ namespace {
 QStringView View(const QString* s) { return s ? QStringView(*s) : QStringView(); }
 
 int ReadInt(const QString* s) { return s ? htmlvalue::LeadingInt(*s) : 0; }
+
+// A list's start or an item's value: a number the document's numbering can show (1 to 65535),
+// else 0 for none.
+int ListNumber(const QString* s)
+{
+    const int n = ReadInt(s);
+    return n >= 1 && n <= 0xFFFF ? n : 0;
+}
 
 void Inline(TCZelOp* op, CHtmlElement& e)
 {
@@ -80,16 +89,16 @@ void CHtmlDocumentElement::ReadBody(TCZelOp* op, const CHtmlTagValues& v)
 {
     if (const QString* b = v.Get(kTagBody, "background"); b && !b->isEmpty())
         background = *b;
-    // A body rule's picture goes over the attribute; the body's own style then over both.
-    if (const CCssBorderSet* rule = borderSets.GetAt(borderSets.FindByName(QStringLiteral("body")));
-        rule && !rule->picture.isEmpty())
-        background = rule->picture;
     bgColor = ParseHtmlColor(View(v.Get(kTagBody, "bgcolor")));
     textColor = ParseHtmlColor(View(v.Get(kTagBody, "text")));
     linkColor = ParseHtmlColor(View(v.Get(kTagBody, "link")));
     leftMargin = ParseHtmlLength(View(v.Get(kTagBody, "leftmargin")), 8);
     topMargin = ParseHtmlLength(View(v.Get(kTagBody, "topmargin")), 8);
     SetCommonAttributes(&v.common);
+    // A picture the rules give the body (its id's, its class's, then the tag's) goes over the
+    // attribute; the body's own style then over both.
+    if (const QString picture = BodyRulePicture(*this); !picture.isEmpty())
+        background = picture;
     Inline(op, *this);
 }
 
@@ -209,6 +218,8 @@ void CHtmlDocumentElement::OpenHeading(TCZelOp* op, const CHtmlCommonAttributes*
 void CHtmlDocumentElement::OpenList(TCZelOp* op, int tag, const CHtmlTagValues& v)
 {
     auto e = std::make_unique<CHtmlListElement>(tag == kTagOl ? 1 : 0);
+    if (tag == kTagOl)
+        e->startNumber = ListNumber(v.Get(kTagOl, "start"));
     Prepare(op, *e, &v.common, nullptr);
     OpenElement(op, std::move(e));
 }
@@ -217,6 +228,8 @@ void CHtmlDocumentElement::OpenListItem(TCZelOp* op, int tag, const CHtmlTagValu
 {
     const int code = tag == kTagDt ? 40 : tag == kTagDd ? 41 : CHtmlListItemElement::BulletCodeOfType(v.Get(kTagLi, "type"));
     auto e = std::make_unique<CHtmlListItemElement>(code);
+    if (tag == kTagLi)
+        e->valueNumber = ListNumber(v.Get(kTagLi, "value"));
     Prepare(op, *e, &v.common, nullptr);
     OpenElement(op, std::move(e));
 }

@@ -212,6 +212,9 @@ constexpr int kUnknownTags[] = {kTagAdded, kTagArea, kTagArg, kTagBlink, kTagCmd
 static_assert(std::size(kUnknownTags) == 32);
 
 // Tags inside running text: a blank after them joins the words around them.
+// Stands for a picture or control just added, so that the blank after it is kept.
+constexpr char16_t kShownObject = 0xFFFC;
+
 bool IsInlineTag(int tag)
 {
     switch (tag) {
@@ -349,8 +352,20 @@ void CHtmlTreeBuilder::StartTag(TCZelOp* op, int tag, int tagAsWritten, CHtmlTag
         r.OpenHeading(op, common, -(tag - kTagH1 + 1), v.Get(tag, "align"));
         break;
     case kTagHr: r.AddRule(op, v); break;
-    case kTagImg: case kTagImage: r.AddImage(op, tag, v); break;
-    case kTagInput: r.AddInput(op, v); break;
+    case kTagImg: case kTagImage:
+        r.AddImage(op, tag, v);
+        m_lastChar = kShownObject;
+        break;
+    case kTagInput: {
+        // A control shows something of its own, so a blank after it is a word gap, not a second
+        // blank; a hidden input shows nothing and keeps the blank before it as the only one.
+        const QString* type = v.Get(kTagInput, "type");
+        const bool hidden = type && type->compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0;
+        r.AddInput(op, v);
+        if (!hidden)
+            m_lastChar = kShownObject;
+        break;
+    }
     case kTagSelect: r.OpenSelect(op, v); break;
     case kTagOption: r.OpenOption(op, v); break;
     case kTagTextarea:
@@ -454,12 +469,16 @@ void CHtmlTreeBuilder::EndTag(TCZelOp* op, int tag)
     case kTagVShapetype: r.CloseElement(op, HEK_VML_SHAPETYPE); break;
     case kTagVGroup: r.CloseElement(op, HEK_VML_GROUP); break;
     case kTagVPolyline: r.CloseElement(op, HEK_VML_POLYLINE); break;
-    case kTagSelect: r.CloseElement(op, HEK_SELECT); break;
+    case kTagSelect:
+        r.CloseElement(op, HEK_SELECT);
+        m_lastChar = kShownObject;
+        break;
     case kTagOption: r.CloseElement(op, HEK_OPTION); break;
     case kTagTextarea:
         r.CloseElement(op, HEK_TEXTAREA);
         // Text after a text area is no longer kept verbatim.
         m_preTag = -1;
+        m_lastChar = kShownObject;
         break;
     default:
         break;

@@ -148,6 +148,16 @@ bool SameSpan(const CHtmlFontElement& a, const CHtmlFontElement& b)
 bool HasText(TCFrame* frame);
 // A text box holding text is drawn as a VML shape with its text inside.
 // A text box holding text, or one drawn with an auto-shape outline: the VML writer's.
+// A picture written as an IMG: not a drawing filled with one, not cropped.
+bool IsPlainPicture(TCFrame* frame)
+{
+    auto* picture = dynamic_cast<TCImgObj*>(frame);
+    if (!picture || IsPictureFilledShape(*frame))
+        return false;
+    const TRect& c = picture->m_crop;
+    return !(c.right > c.left && c.bottom > c.top);
+}
+
 bool IsTextBoxWithContent(TCFrame* frame)
 {
     if (frame->m_type != TCFrame::kTextBox)
@@ -700,6 +710,10 @@ void TreeBuilder::WriteLineContent(HtmlWriterParagraph& p, TCLine* line)
                 } else {
                     WriteAnchoredFrame(frame);
                     p.keepLineHeight = 1;
+                    // Readers keep a blank after a picture in the text, so it need not be a
+                    // no-break space.
+                    if (IsPlainPicture(frame))
+                        m_spaces = 0;
                 }
             }
             break;
@@ -811,13 +825,9 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
     default: break;
     }
     // A drawing filled with a picture is still a drawing.
-    if (auto* picture = dynamic_cast<TCImgObj*>(frame); picture && !IsPictureFilledShape(*frame)) {
-        const TRect& c = picture->m_crop;
-        const bool cropped = c.right > c.left && c.bottom > c.top;
-        if (!cropped) {
-            WritePictureFrame(picture);
-            return;
-        }
+    if (IsPlainPicture(frame)) {
+        WritePictureFrame(static_cast<TCImgObj*>(frame));
+        return;
     }
     // Drawings, groups, text boxes with content and cropped pictures go to the VML writer;
     // without it they are not written.
@@ -833,6 +843,37 @@ int TableSideAlignment(const TCFrame* frame)
         return -1;
     const int side = (frame->m_reserved >> 5) & 3;
     return side == 1 ? 0 : side == 2 ? 1 : -1;
+}
+
+// The layer's background and border from the frame's fill and outline; nothing when the frame
+// shows neither.
+void FillLayerBox(CHtmlLayerElement& layer, const TCFrame* frame)
+{
+    const TCGrapAtt* att = frame->GetGrapAtt();
+    if (!att)
+        return;
+    constexpr uint32_t kNone = 0xFFFFFFFF;
+    const TCDBrush& brush = att->m_brush;
+    int32_t fill = -1;
+    if (brush.m_fillKind == 1 && brush.m_pattern != 0) {
+        const uint32_t c = brush.m_pattern == 1 ? brush.m_backColor : brush.m_foreColor;
+        if (c != kNone)
+            fill = int32_t(c & 0xFFFFFF);
+    } else if (brush.m_fillKind != 0 && brush.m_foreColor != kNone) {
+        fill = int32_t(brush.m_foreColor & 0xFFFFFF);
+    }
+    const TCDPen& pen = att->m_pen;
+    const int style = pen.m_style;
+    if (fill < 0 && style == 0)
+        return;
+    // The reader takes dotted for pen 2 and dashed for pen 3, as they are drawn; every other
+    // drawn line is solid.
+    layer.borderStyle = style == 0 ? 0 : style == 2 ? 3 : style == 3 ? 2 : 1;
+    const int width = style == 0 ? 0 : (style >= 6 && style <= 8) ? 5 : style == 9 ? 9 : pen.m_width;
+    layer.borderWidth = width <= 0 ? 0 : width < 15 ? 1 : Px(width);
+    layer.borderColor = int32_t(pen.m_color & 0xFFFFFF);
+    layer.backgroundColor = fill;
+    layer.box = 1;
 }
 
 // A floating frame is a positioned layer at its place on the page, holding the frame's content.
@@ -859,10 +900,16 @@ void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
     layer->y = Px(frame->m_rect.top);
     layer->layerWidth = Px(frame->m_rect.right - frame->m_rect.left);
     layer->layerHeight = Px(frame->m_rect.bottom - frame->m_rect.top);
+    // Behind the text, and the vertical alignment of the frame's text.
+    layer->underBasic = (frame->m_flags & TCFrame::kFlagBehindText) ? 1 : 0;
+    layer->verticalAlign = int((frame->m_flags >> 2) & 3);
     if (text && !vml) {
         layer->paddingLeft = Px(frame->m_insets.left);
         layer->paddingTop = Px(frame->m_insets.top);
     }
+    // A frame the VML writer draws brings its own fill and outline.
+    if (!vml)
+        FillLayerBox(*layer, frame);
     CHtmlElement* open = Open(std::move(layer));
     if (text && !vml)
         WriteFrameText(frame);
@@ -1070,6 +1117,9 @@ void TreeBuilder::WriteTableFrame(TCFrame* frame)
     const HtmlFill fill = ExportFrameFill(m_state, frame);
     t.bgColor = fill.colour;
     t.background = fill.picture;
+    // A picture filling the table stands behind it, as a cell's does.
+    if (auto* picture = (frame->m_flags & TCFrame::kFlagPicture) ? dynamic_cast<TCImgObj*>(frame) : nullptr)
+        t.background = ExportCellPicture(m_state, *picture);
     t.attrWidth = Px(frame->m_rect.right - frame->m_rect.left);
     t.alignment = TableSideAlignment(frame);
     t.border = 1;
@@ -1624,7 +1674,23 @@ void WriteLayerElement(HtmlOutputBuffer& output, CHtmlLayerElement& layer)
         attrs += QStringLiteral("; padding-left:%1px").arg(layer.paddingLeft);
     if (layer.paddingTop >= 0)
         attrs += QStringLiteral("; padding-top:%1px").arg(layer.paddingTop);
-    attrs += QStringLiteral("; width:%1px; height:%2px; z-index:%3\"").arg(layer.layerWidth).arg(layer.layerHeight).arg(layer.zOrder);
+    attrs += QStringLiteral("; width:%1px; height:%2px; z-index:%3").arg(layer.layerWidth).arg(layer.layerHeight).arg(layer.zOrder);
+    if (layer.underBasic)
+        attrs += QStringLiteral("; underbasic:on");
+    if (layer.verticalAlign > 0)
+        attrs += QStringLiteral("; valign:%1").arg(layer.verticalAlign);
+    if (layer.box) {
+        // Without a fill the box stays clear rather than painting black.
+        if (layer.backgroundColor >= 0) {
+            const QString fill = ColourText(uint32_t(layer.backgroundColor));
+            attrs += QStringLiteral("; background-color: ") + fill + QStringLiteral("; layer-background-color: ") + fill;
+        }
+        static const char* const kStyleWords[] = {"none", "solid", "dashed", "dotted"};
+        const int style = layer.borderStyle >= 0 && layer.borderStyle <= 3 ? layer.borderStyle : 1;
+        attrs += QStringLiteral("; border: %1px %2 ").arg(layer.borderWidth < 0 ? 0 : layer.borderWidth).arg(QLatin1String(kStyleWords[style]))
+                 + ColourText(uint32_t(layer.borderColor < 0 ? 0 : layer.borderColor));
+    }
+    attrs += QLatin1Char('"');
     const bool inParagraph = HtmlInParagraph();
     SetHtmlInParagraph(false);
     WriteStartTag(output, u"div", attrs);

@@ -627,7 +627,7 @@ TEST_F(HtmlExport, AnEmptyDocumentGivesAMinimalFileAndAFailedSaveKeepsTheOld)
 
 // Form fields go out as controls with their state and values, and our reader, which makes no
 // form fields of its own, takes each control back as the text it shows.
-TEST_F(HtmlExport, FormFieldsReadBackAsTheControlsTheyShow)
+TEST_F(HtmlExport, FormFieldsReadBackAsTheFieldsTheyWere)
 {
     CZelDoc* doc = Open("<html><body><p>check</p><p>text</p><p>list</p><p>button</p><p>unchecked</p></body></html>",
                         QStringLiteral("fields.html"));
@@ -659,15 +659,24 @@ TEST_F(HtmlExport, FormFieldsReadBackAsTheControlsTheyShow)
     ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
     CZelDoc* back = OpenFile(path);
     ASSERT_TRUE(back);
-    const QString shown = Dump(back->GetFirstBodyLine());
-    for (const QString& control :
-         {QStringLiteral("\u2611"), QStringLiteral("[your name]"), QStringLiteral("[<two>]"), QStringLiteral("[Go]"),
-          QStringLiteral("\u2610")})
-        EXPECT_TRUE(shown.contains(control)) << control.toStdString() << " in " << shown.toStdString();
-    // In the order of the fields.
-    EXPECT_LT(shown.indexOf(QStringLiteral("\u2611")), shown.indexOf(QStringLiteral("[your name]")));
-    EXPECT_LT(shown.indexOf(QStringLiteral("[<two>]")), shown.indexOf(QStringLiteral("[Go]")));
-    EXPECT_LT(shown.indexOf(QStringLiteral("[Go]")), shown.indexOf(QStringLiteral("\u2610")));
+    // The same kinds of field in the same order, with their states, values and options.
+    std::vector<TCField*> read;
+    for (int i = 0; i < back->GetFieldArray()->GetSize(); ++i)
+        if (TCField* f = back->GetFieldArray()->GetAt(i); f && f->IsFormField())
+            read.push_back(f);
+    ASSERT_EQ(read.size(), 5u) << Dump(back->GetFirstBodyLine()).toStdString();
+    auto* yes = dynamic_cast<TCField_Check*>(read[0]);
+    auto* who = dynamic_cast<TCField_String*>(read[1]);
+    auto* pick = dynamic_cast<TCField_List*>(read[2]);
+    auto* btn = dynamic_cast<TCField_Button*>(read[3]);
+    auto* no = dynamic_cast<TCField_Check*>(read[4]);
+    ASSERT_TRUE(yes && who && pick && btn && no);
+    EXPECT_EQ(yes->GetStatusOfCheck(), 1);
+    EXPECT_EQ(no->GetStatusOfCheck(), 0);
+    EXPECT_EQ(who->GetResultText().toStdString(), "your name");
+    EXPECT_EQ(pick->m_items, (std::vector<QString>{QStringLiteral("one"), QStringLiteral("<two>")}));
+    EXPECT_EQ(pick->GetIndexOfList(), 1);
+    EXPECT_EQ(btn->m_caption.toStdString(), "Go");
 }
 
 TEST_F(HtmlExport, TheSaveDialogsWebPageTypeSavesHtml)

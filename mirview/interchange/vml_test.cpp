@@ -1324,3 +1324,42 @@ TEST_F(VmlDocument, HandWrittenVmlBecomesFramesAndBadShapesAreDropped)
 }
 
 } // namespace
+
+// A shape behind the text and the vertical alignment of its text are written into its style
+// (underbasic, valign) and read back from it.
+TEST_F(VmlDocument, ShapesBehindTheTextAndTheirTextAlignmentComeBack)
+{
+    CZelDoc* doc = Open("<html><body><p>over</p><p>end</p></body></html>", QStringLiteral("behind.html"));
+    ASSERT_TRUE(doc);
+    TCZelOp* op = doc->GetZelOp();
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    const TCGrapAtt& look = *doc->GetGrapAtt();
+    const std::array<int32_t, 8> defaults{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::vector<TPoint> p{{1000, 1000}, {2500, 2000}};
+    TCFrame* behind = Float(doc, CreateAutoShape(*op, page, p, look, 200, defaults));
+    p = {{3000, 1000}, {4500, 2000}};
+    TCFrame* plain = Float(doc, CreateAutoShape(*op, page, p, look, 107, defaults));
+    ASSERT_TRUE(behind && plain);
+    behind->m_flags = (behind->m_flags & ~uint32_t(0xC)) | TCFrame::kFlagBehindText | (2u << 2);
+    plain->m_flags &= ~(TCFrame::kFlagBehindText | uint32_t(0xC));
+    const QString path = m_host.File(QStringLiteral("behind/out.htm"));
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_EQ(doc->SaveInFormat(path, 11, false), 1);
+    const QString html = QString::fromUtf8(ReadAll(path));
+    // On the shape and on the layer that places it.
+    EXPECT_EQ(html.count(QStringLiteral("underbasic:on")), 2) << html.toStdString();
+    CZelDoc* back = TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    ASSERT_TRUE(back);
+    int seen = 0;
+    for (TCFrame* f : Frames(back)) {
+        if (CodeOf(f) == 200) {
+            EXPECT_TRUE(f->m_flags & TCFrame::kFlagBehindText);
+            EXPECT_EQ((f->m_flags >> 2) & 3, 2u);
+            ++seen;
+        } else if (CodeOf(f) == 107) {
+            EXPECT_FALSE(f->m_flags & TCFrame::kFlagBehindText);
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 2) << html.toStdString();
+}

@@ -182,6 +182,11 @@ std::unique_ptr<CHtmlElement> MakeShape(CHtmlDocumentElement& root, int tag, con
         } else if (name == u"flip") {
             const QString f = value.simplified();
             e->flip = f == u"x y" ? 3 : f == u"x" ? 1 : f == u"y" ? 2 : 0;
+        } else if (name == u"underbasic") {
+            e->underBasic = value.compare(u"off", Qt::CaseInsensitive) != 0;
+        } else if (name == u"valign") {
+            const int v = Number(value);
+            e->valign = v >= 0 && v <= 3 ? v : -1;
         }
     }
     if (!line) {
@@ -726,6 +731,7 @@ void InsertShapeText(TCZelOp& op, CHtmlVmlShape& e, TCFrame& frame)
     caret->SetPosition(last, std::max(0, last->GetCharCount() - 1), TCCaret::kText);
     ConvertChildren(box, &op, &frame);
     caret->SetPosition(keepLine, keepIndex, TCCaret::kText);
+    DropTrailingEmptyParagraph(&frame);
 }
 
 TCFrame* InsertElement(TCZelOp& op, CHtmlElement& element, const TPoint* groupBase, std::vector<TCFrame*>* members,
@@ -823,6 +829,11 @@ TCFrame* MakeElementFrame(TCZelOp& op, CHtmlElement& element, const TPoint* grou
         Place(op, frame, floating, e.hasZ ? e.zIndex : TCFrame::kNoZOrder);
         if (!groupBase)
             TakeWrapKind(frame, e.wrap);
+        // Behind the text, and the text's vertical alignment, as our own pages write them.
+        if (e.underBasic)
+            frame->m_flags |= TCFrame::kFlagBehindText;
+        if (e.valign >= 0)
+            frame->m_flags = (frame->m_flags & ~uint32_t(0xC)) | (uint32_t(e.valign) << 2);
         InsertShapeText(op, e, *frame);
     } else {
         return nullptr;

@@ -40,6 +40,8 @@ public:
     int zIndex = 0;
     bool hasZ = false;
     std::vector<int> adjust;
+    bool underBasic = false; // drawn behind the text
+    int valign = -1;         // the text's vertical alignment, 0 to 3; -1 not given
 };
 
 class CHtmlVmlShapeType : public CHtmlElement {
