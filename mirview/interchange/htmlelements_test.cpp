@@ -61,7 +61,8 @@ TEST(HtmlElements, TablesRowsAndCellsTakeTheirAttributes)
     row->PassAttributesToCells();
     const auto* c = static_cast<CHtmlCellElement*>(row->GetChild(0));
     const auto* d = static_cast<CHtmlCellElement*>(row->GetChild(1));
-    EXPECT_EQ(c->valign, 0) << "the row's valign replaces the cell's";
+    EXPECT_EQ(c->valign, 2) << "the cell's own valign stays";
+    EXPECT_EQ(d->valign, 0) << "a cell without one takes the row's";
     EXPECT_EQ(c->bgColor, 0x0000FF) << "a cell without a colour takes the row's";
     EXPECT_EQ(c->align, 1);
     EXPECT_EQ(d->bgColor, 0xFF0000) << "a cell's own colour stays";

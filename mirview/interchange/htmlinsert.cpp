@@ -18,6 +18,7 @@
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
+#include "editing/frameoffset.h"
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "caret/position.h"
@@ -45,6 +46,7 @@
 #include "dialogs/bullet.h"
 #include "model/fonttable.h"
 #include "drawing/dbrush.h"
+#include "layout/framefit.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/reflow.h"
@@ -114,7 +116,17 @@ TCCaret* CaretOf(TCZelOp* op) { return op ? op->GetCaret() : nullptr; }
 bool CaretHasText(TCZelOp* op)
 {
     TCCaret* caret = CaretOf(op);
-    return caret && caret->m_line && caret->m_index > 0;
+    if (!caret || !caret->m_line || caret->m_index <= 0)
+        return false;
+    // Tables floating at a side of the line's paragraph are not its text: what follows them runs
+    // on beside them in the same paragraph.
+    CZelDoc* doc = op->GetDocument();
+    for (int i = 0; i < caret->m_index; ++i) {
+        const TCCharNode* n = caret->m_line->GetCharNode(uint16_t(i));
+        if (!n || n->kind != 3 || !doc || !IsSideFloatingFrame(doc->FindFrameById(int32_t(n->value), caret->m_line)))
+            return true;
+    }
+    return false;
 }
 
 void InsertPlain(TCZelOp* op, const QString& text)
@@ -134,27 +146,45 @@ void EndParagraph(TCZelOp* op)
     op->InsertImportedString(lf, 1, 0, 1, 0);
 }
 
-// The caret paragraph's attribute changed by fn, without undo: every line of the paragraph.
-template <typename F>
-void ChangeCaretParagraph(TCZelOp* op, F fn)
+// Whether the line's last node ends its paragraph.
+bool EndsParagraph(TCLine* line)
 {
-    TCCaret* caret = CaretOf(op);
-    CZelDoc* doc = op->GetDocument();
+    const int n = line->GetNodes() ? line->GetCharCount() : 0;
+    const TCCharNode* last = n > 0 ? line->GetCharNode(uint16_t(n - 1)) : nullptr;
+    return last && last->IsText() && last->TextCode() == 10;
+}
+
+// The attribute of the paragraph holding the line changed by fn, without undo: every line of
+// the paragraph. The paragraph's lines are found by its marks: the lines made while the page
+// goes in are not laid out yet, so their first and last flags do not tell.
+template <typename F>
+void ChangeLineParagraph(CZelDoc* doc, TCLine* line, F fn)
+{
     TCParaAttArray* paras = doc ? doc->GetParaAttArray() : nullptr;
-    if (!caret || !caret->m_line || !paras)
+    TCLineList* lines = line ? line->GetOwner() : nullptr;
+    if (!lines || !paras)
         return;
-    TCLine* first = caret->m_line->GetParagraphFirstLine();
-    TCLine* last = caret->m_line->GetParagraphLastLine();
-    if (!first)
-        first = caret->m_line;
-    if (!last)
-        last = caret->m_line;
+    TCLine* first = line;
+    for (TCLine* prev = lines->GetPrev(first); prev && !EndsParagraph(prev); prev = lines->GetPrev(first))
+        first = prev;
+    TCLine* last = line;
+    for (TCLine* next = nullptr; !EndsParagraph(last) && (next = lines->GetNext(last));)
+        last = next;
     TCParaAtt att = paras->GetAt(first->GetParaAttIndex());
     fn(att);
     const uint16_t index = paras->FindOrAdd(att);
     TCLineList* list = first->GetOwner();
     for (TCLine* l = first; l; l = (l == last || !list) ? nullptr : list->GetNext(l))
         l->SetParaAttIndex(index);
+}
+
+// The same for the caret's paragraph.
+template <typename F>
+void ChangeCaretParagraph(TCZelOp* op, F fn)
+{
+    TCCaret* caret = CaretOf(op);
+    if (caret)
+        ChangeLineParagraph(op->GetDocument(), caret->m_line, fn);
 }
 
 void SetAlignment(TCZelOp* op, int code)
@@ -307,6 +337,9 @@ private:
     void ApplyElementAttributes(CHtmlElement& element);
     void InsertLink(CHtmlLinkElement& link);
     void InsertTable(CHtmlElement& table);
+    // 0 or 1 for a table that floats at the left or right of its paragraph (align left or right
+    // in a frame holding text), -1 for one that stands in the flow.
+    int FloatingSide(const CHtmlElement& table) const;
     void StartListItem(CHtmlListItemElement& item, int listType);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
@@ -468,10 +501,10 @@ TCGrapAtt* EnsureFillShape(TCFrame* frame, int shapeCode = -1)
     return frame->GetGrapAtt();
 }
 
-// A cell's fill of one colour.
-void SetCellFill(TCFrame* frame, uint32_t colour)
+// A cell's or table's fill of one colour.
+void SetCellFill(TCFrame* frame, uint32_t colour, int shapeCode = -1)
 {
-    TCGrapAtt* att = EnsureFillShape(frame);
+    TCGrapAtt* att = EnsureFillShape(frame, shapeCode);
     if (!att)
         return;
     att->m_brush.m_flags &= uint8_t(~TCDBrush::kMultiColourFlag);
@@ -947,8 +980,51 @@ void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
     tableFrame->SetFrameRect(t, true);
 }
 
+// Frame flag bits the import sets on tables and cells.
+constexpr uint32_t kVerticalAlignBits = 0x0C; // 0 top, 1 middle, 2 bottom
+constexpr uint32_t kWrapSideBits = 0x30;
+constexpr uint32_t kWrapBeside = 0x10; // text runs on beside the frame
+// The byte after the positioning basis: the frame's side in its paragraph (1 left, 2 right).
+constexpr uint8_t kSideBits = 0x60;
+
+// Where the cell's text stands from top to bottom (0 top, 1 middle, 2 bottom): its own
+// attribute or its row's, a rule's vertical-align over those, its style attribute over all.
+int CellVerticalAlign(TCZelOp* op, const CHtmlElement& cell)
+{
+    if (cell.kind != HEK_CELL)
+        return 1;
+    const auto& e = static_cast<const CHtmlCellElement&>(cell);
+    int valign = std::clamp(e.valign, 0, 2);
+    const CHtmlDocumentElement* root = HtmlInsertion().currentTree;
+    const TCStyleAtt* style = root && e.styleRule >= 0 && e.valignGiven < 2 ? RuleStyle(op, *root, e.styleRule) : nullptr;
+    if (style && (style->m_para.mask & kParaMaskVerticalAlign)) {
+        // The rule's codes: 3 top, 2 middle, 0 bottom (1, justify, has no place in a cell).
+        switch (style->m_para.att.GetVerticalAlign()) {
+        case 3: valign = 0; break;
+        case 2: valign = 1; break;
+        case 0: valign = 2; break;
+        default: break;
+        }
+    }
+    return valign;
+}
+
+int Converter::FloatingSide(const CHtmlElement& table) const
+{
+    if (table.kind != HEK_TABLE)
+        return -1;
+    const int alignment = static_cast<const CHtmlTableElement&>(table).alignment;
+    const TCCaret* caret = CaretOf(m_op);
+    const TCFrame* parent = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    return (alignment == 0 || alignment == 1) && parent && parent->IsTextBearing() ? alignment : -1;
+}
+
 void Converter::InsertTable(CHtmlElement& table)
 {
+    // The rows lend their cells what the cells do not say themselves.
+    for (int i = 0; i < table.GetChildCount(); ++i)
+        if (CHtmlElement* row = table.GetChild(i); row->kind == HEK_ROW)
+            static_cast<CHtmlRowElement*>(row)->PassAttributesToCells();
     CHtmlTableGrid grid;
     grid.Build(table);
     const int rows = grid.GetRowCount();
@@ -966,15 +1042,33 @@ void Converter::InsertTable(CHtmlElement& table)
         return;
     }
     TCLine* anchorLine = caret->m_line;
+    const int side = FloatingSide(table);
     TCTableInsertion what;
     what.rows = rows;
     what.columns = columns;
+    // A table at a side stays in its paragraph's line, which runs on beside it.
+    what.surround = side < 0 ? 1 : 0;
     CTable* made = InsertTableAtCaret(m_op, what);
     if (!made)
         return;
     TCFrame* tableFrame = made->GetFrame();
     if (table.kind == HEK_TABLE)
         static_cast<CHtmlTableElement&>(table).documentFrame = tableFrame;
+    if (side >= 0) {
+        // Floating at the paragraph's left or right edge from its top; placed there once the
+        // text is laid out.
+        tableFrame->m_flags &= ~TCFrame::kFlagPlacementMask;
+        tableFrame->m_flags = (tableFrame->m_flags & ~kWrapSideBits) | kWrapBeside;
+        tableFrame->m_basis = 2;
+        tableFrame->m_reserved = uint8_t((tableFrame->m_reserved & ~kSideBits) | (side == 0 ? 0x20 : 0x40));
+        tableFrame->m_offsetX = tableFrame->m_offsetY = 0;
+        if (tableFrame->m_anchorLine)
+            tableFrame->m_anchorLine->SetFlagByte(2, uint8_t(tableFrame->m_anchorLine->GetFlagByte(2) | 0x01));
+    } else if (table.kind == HEK_TABLE) {
+        // Centred (or at a side where nothing can float) by its paragraph's alignment.
+        if (const int alignment = static_cast<const CHtmlTableElement&>(table).alignment; alignment >= 0 && alignment <= 3)
+            ChangeLineParagraph(m_doc, tableFrame->m_anchorLine, [alignment](TCParaAtt& att) { att.SetAlignment(alignment); });
+    }
     // The document cells by grid slot, before any is merged away.
     std::vector<std::vector<TCTableCell*>> cells(size_t(rows), std::vector<TCTableCell*>(size_t(columns), nullptr));
     int r = 0;
@@ -1040,10 +1134,14 @@ void Converter::InsertTable(CHtmlElement& table)
         side(e.padBottom, TCCellBorderSet::kBottom, insets.bottom);
     }
 
-    // The table's picture shows behind its cells: the table frame becomes a picture-filled one,
-    // and cells without a colour of their own then let it show rather than take the table's.
+    // The table's colour fills its own frame's shape; its picture shows behind its cells: the
+    // table frame becomes a picture-filled one, and cells without a colour of their own then let
+    // it show rather than take the table's.
     if (table.kind == HEK_TABLE) {
         auto& t = static_cast<CHtmlTableElement&>(table);
+        constexpr int kRectangleShape = 200;
+        if (t.bgColor >= 0)
+            SetCellFill(tableFrame, uint32_t(t.bgColor), kRectangleShape);
         tableFrame = FillWithPicture(tableFrame, t.borderSet.picture.isEmpty() ? t.background : t.borderSet.picture);
         t.documentFrame = tableFrame;
     }
@@ -1068,11 +1166,15 @@ void Converter::InsertTable(CHtmlElement& table)
             cellFrame = FillWithPicture(cellFrame, c->box.picture.isEmpty() ? c->background : c->box.picture);
         }
         cell.element->documentFrame = cellFrame;
+        cellFrame->m_flags = (cellFrame->m_flags & ~kVerticalAlignBits) | (uint32_t(CellVerticalAlign(m_op, *cell.element)) << 2);
         TCLine* first = cellFrame->GetFirstLine();
         if (!first)
             continue;
         caret->SetPosition(first, 0, TCCaret::kText);
         const TCTextAtt outside = Input();
+        if (cell.element->kind == HEK_CELL)
+            if (const int align = static_cast<const CHtmlCellElement*>(cell.element)->align; align >= 0 && align <= 3)
+                SetAlignment(m_op, align);
         Run(cell.element, cellFrame);
         SetInput(outside);
     }
@@ -1081,8 +1183,16 @@ void Converter::InsertTable(CHtmlElement& table)
     // The columns once the cells hold their content, which they are measured by.
     PlaceGridColumns(table, grid, cells, tableFrame);
     ApplyRowHeights(m_doc, grid, ComputeRowHeights(table, grid), cells);
-    made->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(m_doc, c->GetFrame()); });
-    // The caret goes on after the table's anchor.
+    made->ForEachCell([&](TCTableCell* c) {
+        RecomposeFrameLines(m_doc, c->GetFrame());
+        AlignFrameTextVertically(m_doc, c->GetFrame(), 1);
+    });
+    // The caret goes on after the table's anchor: in the same line beside a floating table.
+    if (side >= 0 && tableFrame && tableFrame->m_anchorLine) {
+        PlaceSideFloatingFrame(tableFrame);
+        caret->SetPosition(tableFrame->m_anchorLine, tableFrame->m_anchorIndex + 1, TCCaret::kText);
+        return;
+    }
     TCLine* after = tableFrame && tableFrame->m_anchorLine ? tableFrame->m_anchorLine : anchorLine;
     TCLineList* list = after ? after->GetOwner() : nullptr;
     TCLine* next = list ? list->GetNext(after) : nullptr;
@@ -1285,7 +1395,11 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
         delete frame;
         m_op->InsertFrameAnchor(line, index, inner, false, 0, layer.zOrder >= 0 ? layer.zOrder : TCFrame::kNoZOrder);
         inner->m_flags &= ~TCFrame::kFlagPlacementMask;
-        inner->SetFrameRect(place, true);
+        // A table moves whole, its cells with it.
+        if (inner->m_type == TCFrame::kTable)
+            inner->OffsetBy(place.left - inner->m_rect.left, place.top - inner->m_rect.top);
+        else
+            inner->SetFrameRect(place, true);
         inner->UpdateRelativeOffset();
         caret->SetPosition(line, index + 1, TCCaret::kText);
         return true;
@@ -1647,7 +1761,7 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
             Run(table->GetChild(0)->GetChild(0), m_frame);
             return false;
         }
-        if (CaretHasText(m_op))
+        if (CaretHasText(m_op) && FloatingSide(*table) < 0)
             EndParagraph(m_op);
         InsertTable(*table);
         table->context = 0;
@@ -2125,13 +2239,20 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     DeleteRuleStyles(op, *root);
     state.importing = false;
     // Everything inserted is laid out again from the body's first line, then the pages placed.
-    if (TCLine* first = doc->GetFirstBodyLine()) {
+    // Tables floating at a side of their paragraph then go where the text puts them, and the
+    // text beside them is laid out once more when one of them moved.
+    for (int pass = 0; pass < 2; ++pass) {
+        TCLine* first = doc->GetFirstBodyLine();
+        if (!first)
+            break;
         TCLine* last = first;
         for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
             l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
             last = l;
         }
         ReflowLines(doc, first, last, 0);
+        if (!PlaceSideFloatingFrames(doc, first))
+            break;
     }
     doc->RelayoutAllPages(false);
     return ok;

@@ -1,0 +1,270 @@
+// HTML tables opened through the program's own open and saved back as pages: where the table
+// stands (in the flow, centred, floating at a side with text beside it, inside a placed layer),
+// how its cells align their text, and its colour, each read from foreign markup and kept
+// through our own writer and reader.
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "automation/apphost_testing.h"
+#include "docfile/zeldoc.h"
+#include "editing/charnode.h"
+#include "editing/zelop.h"
+#include "model/frame.h"
+#include "model/grapatt.h"
+#include "model/line.h"
+#include "model/linelist.h"
+#include "model/paraatt.h"
+#include "table/table.h"
+
+using automationtest::AppHost;
+
+namespace {
+
+// The table frames anchored in the body, in order.
+std::vector<TCFrame*> TableFrames(CZelDoc* doc)
+{
+    std::vector<TCFrame*> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kTable)
+                    out.push_back(f);
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return out;
+}
+
+class HtmlTableOpen : public ::testing::Test {
+protected:
+    CZelDoc* Open(const QByteArray& html, const QString& name = QStringLiteral("page.html"))
+    {
+        const QString path = m_host.File(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(html);
+        f.close();
+        return TheApp().OpenDocumentOfType(path, -1, false, 0, 0);
+    }
+    // The document saved as a page by our own writer and opened again; the page's text in html.
+    CZelDoc* SaveAndReopen(CZelDoc* doc, const QString& name, QByteArray* html = nullptr)
+    {
+        const QString saved = m_host.File(name);
+        EXPECT_EQ(doc->SaveInFormat(saved, 11, false), 1);
+        QFile f(saved);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        if (html)
+            *html = f.readAll();
+        return TheApp().OpenDocumentOfType(saved, -1, false, 0, 0);
+    }
+    AppHost m_host;
+};
+
+// The cells of a table in grid order (rows top to bottom, cells left to right).
+std::vector<TCTableCell*> CellsOf(TCFrame* tableFrame)
+{
+    std::vector<TCTableCell*> out;
+    if (auto* t = tableFrame ? dynamic_cast<CTable*>(tableFrame->PeekContent()) : nullptr)
+        t->ForEachCell([&](TCTableCell* c) { out.push_back(c); });
+    return out;
+}
+
+int VerticalAlignOf(const TCTableCell* cell) { return int((cell->GetFrame()->m_flags >> 2) & 3); }
+
+int ParagraphAlignmentOf(CZelDoc* doc, const TCLine* line)
+{
+    return doc->GetParaAttArray()->GetAt(line->GetParaAttIndex()).GetAlignment();
+}
+
+TEST_F(HtmlTableOpen, CellsStandTheirTextWhereTheirAttributesRowsAndRulesSay)
+{
+    // One cell per case; the rows' heights leave room to see where the text stands.
+    CZelDoc* doc = Open("<head><style>td.low {vertical-align:bottom} td.odd {vertical-align:baseline}</style></head>"
+                        "<body><table border=1>"
+                        "<tr height=80><td valign=top>top</td><td valign=bottom>bottom</td><td>plain</td>"
+                        "<td style=\"vertical-align:top\">styled</td></tr>"
+                        "<tr valign=bottom height=80><td>row</td><td valign=top>own</td><td class=low valign=top>rule</td>"
+                        "<td class=low style=\"vertical-align:top\">style over rule</td></tr>"
+                        "<tr><td class=odd>baseline</td><td align=right>right</td><td align=center valign=middle>centre</td>"
+                        "<td>x</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    struct Case {
+        const char* text;
+        int valign; // 0 top, 1 middle, 2 bottom
+        int alignment; // of the cell's paragraph: 0 left, 1 right, 2 centre
+    };
+    const Case cases[] = {
+        {"top", 0, 0}, {"bottom", 2, 0}, {"plain", 1, 0}, {"styled", 0, 0},
+        {"row", 2, 0}, {"own", 0, 0}, {"rule", 2, 0}, {"style over rule", 0, 0},
+        {"baseline", 1, 0}, {"right", 1, 1}, {"centre", 1, 2}, {"x", 1, 0},
+    };
+    const auto check = [&](CZelDoc* d, bool reopened) {
+        const std::vector<TCFrame*> tables = TableFrames(d);
+        ASSERT_EQ(tables.size(), 1u);
+        const std::vector<TCTableCell*> cells = CellsOf(tables[0]);
+        ASSERT_EQ(cells.size(), std::size(cases));
+        for (size_t i = 0; i < cells.size(); ++i) {
+            SCOPED_TRACE(std::string(cases[i].text) + (reopened ? " (reopened)" : ""));
+            EXPECT_EQ(VerticalAlignOf(cells[i]), cases[i].valign);
+            TCLine* first = cells[i]->GetFrame()->GetFirstLine();
+            ASSERT_TRUE(first);
+            EXPECT_EQ(ParagraphAlignmentOf(d, first), cases[i].alignment);
+        }
+        // The layout stands the text so: in the tall first row, the bottom cell's line is lower
+        // than the top cell's, the middle one's between.
+        const auto lineTop = [](const TCTableCell* c) { return c->GetFrame()->GetFirstLine()->GetY(); };
+        EXPECT_LT(lineTop(cells[0]), lineTop(cells[2]));
+        EXPECT_LT(lineTop(cells[2]), lineTop(cells[1]));
+    };
+    check(doc, false);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("cells.html"), &html);
+    ASSERT_TRUE(again) << html.toStdString();
+    check(again, true);
+}
+
+TEST_F(HtmlTableOpen, ATablesColourFillsItsOwnFrameAndStaysThroughOurOwnPage)
+{
+    CZelDoc* doc = Open("<body><table bgcolor=\"#ff8000\" border=1><tr><td>a</td><td bgcolor=\"#0000ff\">b</td></tr>"
+                        "</table><table border=1><tr><td>c</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    const auto check = [](CZelDoc* d) {
+        const std::vector<TCFrame*> tables = TableFrames(d);
+        ASSERT_EQ(tables.size(), 2u);
+        const TCGrapAtt* shape = tables[0]->GetGrapAtt();
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->m_brush.m_fillKind, 1);
+        EXPECT_EQ(shape->GetFillForeColor(), 0x0080FFu);
+        EXPECT_EQ(shape->m_pen.m_style, 0) << "the colour draws no outline of its own";
+        // The cells still show the table's colour, or their own.
+        const std::vector<TCTableCell*> cells = CellsOf(tables[0]);
+        ASSERT_EQ(cells.size(), 2u);
+        ASSERT_TRUE(cells[0]->GetFrame()->GetGrapAtt() && cells[1]->GetFrame()->GetGrapAtt());
+        EXPECT_EQ(cells[0]->GetFrame()->GetGrapAtt()->GetFillForeColor(), 0x0080FFu);
+        EXPECT_EQ(cells[1]->GetFrame()->GetGrapAtt()->GetFillForeColor(), 0xFF0000u);
+        const TCGrapAtt* plain = tables[1]->GetGrapAtt();
+        EXPECT_FALSE(plain && plain->m_brush.m_fillKind == 1) << "a table without a colour gets no fill";
+    };
+    check(doc);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("coloured.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("bgcolor=\"#ff8000\"")) << html.toStdString();
+    check(again);
+}
+
+TEST_F(HtmlTableOpen, TablesStandCentredOrFloatAtTheSideTheyAskWithTheTextBesideThem)
+{
+    const QByteArray words = QByteArray("word ").repeated(120);
+    CZelDoc* doc = Open("<body><p>first</p><table align=center border=1 width=100><tr><td>centred</td></tr></table>"
+                        "<table align=left border=1 width=100 height=60><tr><td>left</td></tr></table>"
+                        "<p>" + words + "</p>"
+                        "<p>before the right one <table align=right border=1 width=80 height=60><tr><td>right</td></tr></table>"
+                        + words + "</p></body>");
+    ASSERT_TRUE(doc);
+    const auto check = [&](CZelDoc* d, bool reopened) {
+        SCOPED_TRACE(reopened ? "reopened" : "opened");
+        // A4 wide, so that the tables are narrow beside it; floating tables follow the new width.
+        GetFirstViewEngine(d)->FitWebPageWidth(false);
+        const std::vector<TCFrame*> tables = TableFrames(d);
+        ASSERT_EQ(tables.size(), 3u);
+        TCFrame* centred = tables[0];
+        TCFrame* left = tables[1];
+        TCFrame* right = tables[2];
+        TCLine* line = centred->m_anchorLine;
+        ASSERT_TRUE(line);
+        const TRect body = line->GetFrame()->m_rect;
+        ASSERT_GT(body.Width(), 10000);
+        // Centred: in the flow, in a centred paragraph, in the middle of the body.
+        EXPECT_FALSE(centred->IsFloating());
+        EXPECT_EQ(ParagraphAlignmentOf(d, line), 2);
+        EXPECT_NEAR(centred->m_rect.left - body.left, body.right - centred->m_rect.right, 30);
+        // At the sides: floating from their paragraph, against its edge, from the top of their
+        // anchor's line.
+        for (TCFrame* f : {left, right}) {
+            EXPECT_TRUE(f->IsFloating());
+            EXPECT_EQ(f->m_basis, 2);
+            ASSERT_TRUE(f->m_anchorLine);
+            const int32_t lineTop = f->m_anchorLine->GetFrame()->m_rect.top + f->m_anchorLine->GetY() - f->m_anchorLine->GetHeight();
+            EXPECT_NEAR(f->m_rect.top, lineTop, 30);
+            // The table's cells went with it.
+            for (TCTableCell* c : CellsOf(f)) {
+                EXPECT_GE(c->GetFrame()->m_rect.left, f->m_rect.left);
+                EXPECT_LE(c->GetFrame()->m_rect.right, f->m_rect.right);
+                EXPECT_EQ(c->GetFrame()->m_rect.top, f->m_rect.top);
+            }
+        }
+        EXPECT_EQ(left->m_rect.left, body.left);
+        EXPECT_EQ(right->m_rect.right, body.right);
+        // The text runs on beside them: the left table's paragraph starts in its anchor's line,
+        // right of the table; lines below the table start at the frame's edge again.
+        TCLine* beside = left->m_anchorLine;
+        ASSERT_GT(beside->GetCharCount(), 2);
+        EXPECT_EQ(beside->GetCharNode(0)->kind, 3) << "the anchor leads the line";
+        EXPECT_EQ(beside->GetCharNode(1)->TextCode(), u'w');
+        EXPECT_GE(body.left + beside->XPositions()[1], left->m_rect.right);
+        TCLine* below = beside;
+        while (below && below->GetFrame()->m_rect.top + below->GetY() - below->GetHeight() < left->m_rect.bottom)
+            below = below->GetOwner()->GetNext(below);
+        ASSERT_TRUE(below);
+        EXPECT_LT(below->XPositions()[0], 30);
+        // Beside the right table the text ends before it.
+        TCLine* r = right->m_anchorLine;
+        TCLine* next = r->GetOwner()->GetNext(r);
+        ASSERT_TRUE(next && next->GetCharCount() > 2);
+        if (next->GetFrame()->m_rect.top + next->GetY() - next->GetHeight() < right->m_rect.bottom) {
+            EXPECT_LE(body.left + next->XPositions()[size_t(next->GetCharCount() - 2)], right->m_rect.left);
+        }
+    };
+    check(doc, false);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("aligned.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("align=\"left\"") && html.contains("align=\"right\"")) << html.toStdString();
+    check(again, true);
+    // The side tables' paragraphs come back as they were: no blank paragraph grows before them.
+    const auto paragraphsBefore = [](TCFrame* f) {
+        int n = 0;
+        for (TCLine* l = f->m_anchorLine->GetOwner()->GetFirst(); l && l != f->m_anchorLine; l = l->GetOwner()->GetNext(l))
+            n += l->IsParagraphLast() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(paragraphsBefore(TableFrames(again)[1]), paragraphsBefore(TableFrames(doc)[1]));
+}
+
+TEST_F(HtmlTableOpen, ATableInAPlacedLayerStandsAtTheLayersPlaceWithItsCells)
+{
+    CZelDoc* doc = Open("<body><p>before</p><div style=\"position:absolute;left:100px;top:50px\">"
+                        "<table border=1 width=80><tr><td>in</td><td>layer</td></tr></table></div><p>after</p></body>");
+    ASSERT_TRUE(doc);
+    const auto check = [](CZelDoc* d) {
+        const std::vector<TCFrame*> tables = TableFrames(d);
+        ASSERT_EQ(tables.size(), 1u);
+        TCFrame* t = tables[0];
+        EXPECT_TRUE(t->IsFloating());
+        // The page's corner lies the web page's margin outside the body's text.
+        const TRect body = d->GetFirstBodyLine()->GetFrame()->m_rect;
+        EXPECT_NEAR(t->m_rect.left, body.left - 120 + 1500, 15);
+        EXPECT_NEAR(t->m_rect.top, body.top - 120 + 750, 15);
+        const std::vector<TCTableCell*> cells = CellsOf(t);
+        ASSERT_EQ(cells.size(), 2u);
+        EXPECT_EQ(cells[0]->GetFrame()->m_rect.left, t->m_rect.left);
+        EXPECT_EQ(cells[1]->GetFrame()->m_rect.right, t->m_rect.right);
+        for (TCTableCell* c : cells) {
+            EXPECT_EQ(c->GetFrame()->m_rect.top, t->m_rect.top);
+            EXPECT_EQ(c->GetFrame()->m_rect.bottom, t->m_rect.bottom);
+        }
+    };
+    check(doc);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("layer.html"), &html);
+    ASSERT_TRUE(again);
+    check(again);
+}
+
+} // namespace
