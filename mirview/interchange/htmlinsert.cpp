@@ -73,6 +73,7 @@
 #include "table/tableformat.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
+#include "view/frameupkeep.h"
 
 OutsideFilesAnswerScope::OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
 OutsideFilesAnswerScope::~OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
@@ -1176,6 +1177,8 @@ void Converter::InsertTable(CHtmlElement& table)
             if (const int align = static_cast<const CHtmlCellElement*>(cell.element)->align; align >= 0 && align <= 3)
                 SetAlignment(m_op, align);
         Run(cell.element, cellFrame);
+        // The paragraph the cell's last paragraph ended leaves no empty line under it.
+        PlaceCaretAtFrameEnd(m_doc, cellFrame);
         SetInput(outside);
     }
     --m_tableNesting;

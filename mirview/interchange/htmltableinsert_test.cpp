@@ -114,6 +114,9 @@ TEST_F(HtmlTableOpen, CellsStandTheirTextWhereTheirAttributesRowsAndRulesSay)
             TCLine* first = cells[i]->GetFrame()->GetFirstLine();
             ASSERT_TRUE(first);
             EXPECT_EQ(ParagraphAlignmentOf(d, first), cases[i].alignment);
+            // The paragraph our pages write in a cell leaves no empty line under it.
+            TCLine* last = cells[i]->GetFrame()->GetLastLine();
+            EXPECT_TRUE(last == first || last->GetCharCount() > 1) << "an empty last line";
         }
         // The layout stands the text so: in the tall first row, the bottom cell's line is lower
         // than the top cell's, the middle one's between.
@@ -126,6 +129,11 @@ TEST_F(HtmlTableOpen, CellsStandTheirTextWhereTheirAttributesRowsAndRulesSay)
     CZelDoc* again = SaveAndReopen(doc, QStringLiteral("cells.html"), &html);
     ASSERT_TRUE(again) << html.toStdString();
     check(again, true);
+    // So the rows keep their heights.
+    const std::vector<TCTableCell*> before = CellsOf(TableFrames(doc)[0]), after = CellsOf(TableFrames(again)[0]);
+    for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+        EXPECT_NEAR(after[i]->GetFrame()->m_rect.Height(), before[i]->GetFrame()->m_rect.Height(), 30) << cases[i].text;
+    }
 }
 
 TEST_F(HtmlTableOpen, ATablesColourFillsItsOwnFrameAndStaysThroughOurOwnPage)
