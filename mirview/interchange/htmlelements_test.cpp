@@ -174,13 +174,14 @@ TEST(HtmlElements, InlineListsLayersFramesetsAndPictures)
     }
 
     CHtmlFramesetElement columns(S(QStringLiteral("100,*,25%")), nullptr);
-    columns.rect[2] = 1000;
+    columns.rect[2] = 3000;
     columns.rect[3] = 500;
     columns.currentChild = 1;
     int r[4];
     columns.GetChildRect(r);
-    EXPECT_EQ(r[2] - r[0], 650);
-    EXPECT_EQ(r[0], 100);
+    // 100 pixels are 1500 twips, 25 % 750; the star has the rest.
+    EXPECT_EQ(r[2] - r[0], 750);
+    EXPECT_EQ(r[0], 1500);
     EXPECT_EQ(r[3] - r[1], 500);
     CHtmlFramesetElement star(S(QStringLiteral("*")), S(QStringLiteral("3*,40")));
     EXPECT_EQ(star.columns, 0) << "cols of a lone star read the rows";

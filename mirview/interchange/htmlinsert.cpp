@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "drawing/drawhelpers.h"
+#include "framework/gdi/muldiv.h"
 #include "framework/gdi/dib.h"
 
 #include "app/appenv.h"
@@ -351,6 +352,13 @@ private:
     bool InsertLayerFrame(CHtmlLayerElement& layer);
     void ApplyRule(int rule);
     void InsertRawFrame(CHtmlRawElement& raw);
+    // A frameset's place: the slot its outer frameset gives it, or the A4 page within its
+    // margins; it then gives its own slots out to its frames and framesets in turn.
+    void EnterFrameset(CHtmlFramesetElement& frameset);
+    void LeaveFrameset();
+    // A frame of the current frameset as an HTML element frame of its slot's size in the text,
+    // naming its page; nothing outside a frameset.
+    void InsertFrameOfFrameset(const CHtmlFrameElement& frame);
 
     TCZelOp* m_op;
     CZelDoc* m_doc;
@@ -359,6 +367,8 @@ private:
     int m_layerNesting = 0;
     // The frames made for layers: a layer inside a layer keeps its own frame and offset.
     std::set<const TCFrame*> m_layerFrames;
+    // The framesets being converted, the innermost last.
+    std::vector<CHtmlFramesetElement*> m_framesets;
 };
 
 void Converter::Run(CHtmlElement* root, TCFrame* frame)
@@ -1530,6 +1540,62 @@ void Converter::InsertRawFrame(CHtmlRawElement& raw)
     caret->SetPosition(line, index + 1, TCCaret::kText);
 }
 
+void Converter::EnterFrameset(CHtmlFramesetElement& frameset)
+{
+    if (!m_framesets.empty()) {
+        m_framesets.back()->GetChildRect(frameset.rect);
+    } else {
+        constexpr int32_t kMargin = 113;
+        frameset.rect[0] = kMargin;
+        frameset.rect[1] = kMargin;
+        frameset.rect[2] = fw::MulDiv(210, 14400, 254) - 2 * kMargin;
+        frameset.rect[3] = fw::MulDiv(297, 14400, 254) - 2 * kMargin;
+    }
+    frameset.currentChild = 0;
+    m_framesets.push_back(&frameset);
+}
+
+void Converter::LeaveFrameset()
+{
+    if (m_framesets.empty())
+        return;
+    m_framesets.pop_back();
+    // A frameset inside another takes up one of its slots, like a frame.
+    if (!m_framesets.empty())
+        ++m_framesets.back()->currentChild;
+}
+
+void Converter::InsertFrameOfFrameset(const CHtmlFrameElement& element)
+{
+    CHtmlFramesetElement* frameset = m_framesets.empty() ? nullptr : m_framesets.back();
+    TCCaret* caret = CaretOf(m_op);
+    TCLine* line = caret ? caret->m_line : nullptr;
+    TCFrame* host = line ? line->GetFrame() : nullptr;
+    if (!frameset || !host || !m_doc)
+        return;
+    int slot[4];
+    frameset->GetChildRect(slot);
+    ++frameset->currentChild;
+    auto content = std::make_unique<TCHtmlContent>();
+    content->tagText = QStringLiteral("Frame");
+    if (!element.source.isEmpty())
+        content->pairs.emplace_back(QStringLiteral("src"), element.source);
+    auto* frame = new TCFrame;
+    frame->m_type = TCFrame::kHtmlPlaceholder;
+    frame->m_id = m_doc->NewFrameId();
+    frame->m_rect = {0, 0, std::max(0, slot[2] - slot[0]), std::max(0, slot[3] - slot[1])};
+    frame->SetContent(std::move(content));
+    if (host->GetPage())
+        frame->SetPage(host->GetPage(), 0);
+    // In the text like a character, so that the frames of a row of columns stand side by side
+    // and rows one under the other.
+    const int index = caret->m_index;
+    m_op->InsertFrameAnchor(line, index, frame, false, 0, TCFrame::kNoZOrder);
+    frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (2u << 8);
+    frame->m_basis = 2;
+    caret->SetPosition(line, index + 1, TCCaret::kText);
+}
+
 void Converter::StartListItem(CHtmlListItemElement& item, int listType)
 {
     if (CaretHasText(m_op))
@@ -1799,6 +1865,13 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
             InsertRawFrame(*raw);
         return false;
     }
+    case HEK_FRAMESET:
+        EnterFrameset(*static_cast<CHtmlFramesetElement*>(child));
+        step.leaveAction = true;
+        return true;
+    case HEK_FRAME:
+        InsertFrameOfFrameset(*static_cast<CHtmlFrameElement*>(child));
+        return false;
     case HEK_VML_SHAPE:
     case HEK_VML_GROUP:
     case HEK_VML_POLYLINE:
@@ -1848,6 +1921,9 @@ void Converter::Leave(Step& step)
         if (CaretHasText(m_op))
             EndParagraph(m_op);
         ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { att = step.savedPara; });
+        break;
+    case HEK_FRAMESET:
+        LeaveFrameset();
         break;
     case HEK_LIST_ITEM:
         if (CaretHasText(m_op) && !e->context) {

@@ -14,6 +14,7 @@
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/zelop.h"
+#include "interchange/htmlcontent.h"
 #include "model/frame.h"
 #include "model/grapatt.h"
 #include "model/line.h"
@@ -273,6 +274,67 @@ TEST_F(HtmlTableOpen, ATableInAPlacedLayerStandsAtTheLayersPlaceWithItsCells)
     CZelDoc* again = SaveAndReopen(doc, QStringLiteral("layer.html"), &html);
     ASSERT_TRUE(again);
     check(again);
+}
+
+
+// The HTML element frames anchored in the body, in order, with their tag and attribute pairs.
+std::vector<TCFrame*> ElementFrames(CZelDoc* doc)
+{
+    std::vector<TCFrame*> out;
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                if (TCFrame* f = doc->FindFrameById(int32_t(n->value)); f && f->m_type == TCFrame::kHtmlPlaceholder)
+                    out.push_back(f);
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return out;
+}
+
+TEST_F(HtmlTableOpen, AFramesetsFramesStandInTheTextAtTheirSlotsSizesNamingTheirPages)
+{
+    CZelDoc* doc = Open("<html><head><title>t</title></head><frameset cols=\"100,*,25%\"><frame src=\"nav.html\" name=nav>"
+                        "<frameset rows=\"50%,*\"><frame src=\"top.html\"><frame src=\"bottom.html\"></frameset>"
+                        "<frame></frameset></html>");
+    ASSERT_TRUE(doc);
+    GetFirstViewEngine(doc)->FitWebPageWidth(false);
+    const std::vector<TCFrame*> frames = ElementFrames(doc);
+    ASSERT_EQ(frames.size(), 4u);
+    // The A4 page within 113-twip margins: 11567 x 16499 twips. 100 pixels are 1500 twips, 25 %
+    // of the width 2891; the star column has the rest, its two rows half of the height each.
+    struct Case {
+        const char* source;
+        int width, height;
+    };
+    const Case cases[] = {{"nav.html", 1500, 16499}, {"top.html", 7176, 8249}, {"bottom.html", 7176, 8250},
+                          {nullptr, 2891, 16499}};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto* content = dynamic_cast<const TCHtmlContent*>(frames[i]->PeekContent());
+        ASSERT_TRUE(content);
+        EXPECT_EQ(content->tagText, QStringLiteral("Frame"));
+        if (cases[i].source) {
+            ASSERT_EQ(content->pairs.size(), 1u);
+            EXPECT_EQ(content->pairs[0].first, QStringLiteral("src"));
+            EXPECT_EQ(content->pairs[0].second, QString::fromLatin1(cases[i].source));
+        } else {
+            EXPECT_TRUE(content->pairs.empty()) << "a frame without a page names none";
+        }
+        EXPECT_EQ(frames[i]->m_rect.Width(), cases[i].width);
+        EXPECT_EQ(frames[i]->m_rect.Height(), cases[i].height);
+        EXPECT_FALSE(frames[i]->IsFloating());
+    }
+    // In the text like characters: the first column and the first row beside it in one line.
+    EXPECT_EQ(frames[0]->m_anchorLine, frames[1]->m_anchorLine);
+    EXPECT_EQ(frames[1]->m_rect.left, frames[0]->m_rect.right);
+    // Nothing of a frame's page is read: no other frame, no text.
+    EXPECT_EQ(doc->GetFirstBodyLine()->GetCharNode(0)->kind, 3);
+
+    // A frame outside any frameset makes nothing.
+    CZelDoc* loose = Open("<body><frame src=\"nav.html\"><p>text</p></body>", QStringLiteral("loose.html"));
+    ASSERT_TRUE(loose);
+    EXPECT_TRUE(ElementFrames(loose).empty());
 }
 
 } // namespace
