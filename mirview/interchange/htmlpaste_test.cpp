@@ -143,6 +143,7 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
         QByteArray clip;
         const char* expect;
         bool tableSelected = false;
+        bool floatsRight = false;
     } rows[] = {
         {"bare HTML", "<b>rich</b>-", "Hello rich-world|Second line|"},
         {"HTML Format", HtmlFormat("<html><body><p>", "<b>rich</b>-", "</p></body></html>"), "Hello rich-world|Second line|"},
@@ -154,6 +155,8 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
         {"a table and text", "<table><tr><td>a</td></tr></table>x", "Hello T|xworld|Second line|"},
         {"a placed layer and text", "<div style=\"position:absolute;left:10px;top:10px;width:50px\">box</div>x",
          "Hello Txworld|Second line|"},
+        {"a table at the right and text", "<table align=right width=40><tr><td>a</td></tr></table>x",
+         "Hello Txworld|Second line|", false, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -166,6 +169,18 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
             EXPECT_TRUE(dynamic_cast<CTable*>(selection->GetFirstFrame()->PeekContent())) << "the pasted table is selected";
         } else {
             EXPECT_EQ(selection->GetCount(), 0);
+        }
+        if (r.floatsRight) {
+            // Where the text it went into puts it: floating at the right edge from its line's top.
+            TCLine* line = doc->GetFirstBodyLine();
+            TCFrame* table = nullptr;
+            for (int i = 0; !table && i < line->GetCharCount(); ++i)
+                if (line->GetCharNode(uint16_t(i))->kind == 3)
+                    table = doc->FindFrameById(int32_t(line->GetCharNode(uint16_t(i))->value));
+            ASSERT_TRUE(table);
+            EXPECT_TRUE(table->IsFloating());
+            EXPECT_EQ(table->m_rect.right, line->GetFrame()->m_rect.right);
+            EXPECT_NEAR(table->m_rect.top, line->GetFrame()->m_rect.top + line->GetY() - line->GetHeight(), 30);
         }
         ExpectOneUndoGivesTheSavedDocument();
         doc->m_undoManager->Clear();
