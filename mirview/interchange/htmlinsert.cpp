@@ -1020,6 +1020,17 @@ int CellVerticalAlign(TCZelOp* op, const CHtmlElement& cell)
     return valign;
 }
 
+// The background colour a table's or cell's rule gives, -1 when it gives none.
+int32_t RuleBackground(TCZelOp* op, const CHtmlElement& e)
+{
+    constexpr uint32_t kRuleBackground = 0x80000;
+    const CHtmlDocumentElement* root = HtmlInsertion().currentTree;
+    const TCStyleAtt* style = root && e.styleRule >= 0 ? RuleStyle(op, *root, e.styleRule) : nullptr;
+    if (!style || !(style->m_textMask & kRuleBackground) || !style->m_textAtt.GetBackShown())
+        return -1;
+    return int32_t(style->m_textAtt.GetBackColor() & 0xFFFFFF);
+}
+
 int Converter::FloatingSide(const CHtmlElement& table) const
 {
     if (table.kind != HEK_TABLE)
@@ -1093,6 +1104,9 @@ void Converter::InsertTable(CHtmlElement& table)
         MergeGridCell(made, cells, cell);
     if (table.kind == HEK_TABLE) {
         auto& t = static_cast<CHtmlTableElement&>(table);
+        // The colour of the table's class rule, unless the table gives a border colour.
+        if (const int32_t colour = RuleBackground(m_op, t); colour >= 0 && t.borderColor < 0)
+            t.bgColor = colour;
         TCTableFormat set;
         BuildTableBorderFormat(t, set, m_doc && m_doc->ImportsNoBreakSpaceAsBlank());
         ApplyTableFormat(made, set);
@@ -1165,7 +1179,9 @@ void Converter::InsertTable(CHtmlElement& table)
         TCFrame* cellFrame = docCell ? docCell->GetFrame() : nullptr;
         if (!cell.element || !cellFrame)
             continue;
-        // A cell without a colour of its own shows the table's.
+        // A cell's rule colours it; a cell without a colour of its own shows the table's.
+        if (const int32_t colour = RuleBackground(m_op, *cell.element); colour >= 0)
+            cell.element->bgColor = colour;
         const int32_t tableColour = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).bgColor : -1;
         if (cell.element->bgColor >= 0)
             SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
@@ -1183,6 +1199,16 @@ void Converter::InsertTable(CHtmlElement& table)
             continue;
         caret->SetPosition(first, 0, TCCaret::kText);
         const TCTextAtt outside = Input();
+        // The TD rule, then the cell's class or id rule over it, on the cell's text; a rule's
+        // background is the cell's fill, not a shade behind its characters.
+        if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
+            if (const int tagRule = TagRule(*root, QStringLiteral("TD")); tagRule != cell.element->styleRule)
+                ApplyRule(tagRule);
+        ApplyRule(cell.element->styleRule);
+        if (TCTextAtt att = Input(); att.GetBackShown()) {
+            att.SetBackShown(0);
+            SetInput(att);
+        }
         if (cell.element->kind == HEK_CELL)
             if (const int align = static_cast<const CHtmlCellElement*>(cell.element)->align; align >= 0 && align <= 3)
                 SetAlignment(m_op, align);

@@ -20,6 +20,7 @@
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/paraatt.h"
+#include "model/textatt.h"
 #include "table/table.h"
 
 using automationtest::AppHost;
@@ -139,12 +140,15 @@ TEST_F(HtmlTableOpen, CellsStandTheirTextWhereTheirAttributesRowsAndRulesSay)
 
 TEST_F(HtmlTableOpen, ATablesColourFillsItsOwnFrameAndStaysThroughOurOwnPage)
 {
-    CZelDoc* doc = Open("<body><table bgcolor=\"#ff8000\" border=1><tr><td>a</td><td bgcolor=\"#0000ff\">b</td></tr>"
-                        "</table><table border=1><tr><td>c</td></tr></table></body>");
+    CZelDoc* doc = Open("<head><style>table.green {background-color:#00ff00} td {font-size:20pt}"
+                        " td.pink {background-color:#ff00ff; color:#ff0000; font-weight:bold}</style></head>"
+                        "<body><table bgcolor=\"#ff8000\" border=1><tr><td>a</td><td bgcolor=\"#0000ff\">b</td></tr>"
+                        "</table><table border=1><tr><td>c</td></tr></table>"
+                        "<table class=green><tr><td>d</td><td class=pink>e</td></tr></table></body>");
     ASSERT_TRUE(doc);
     const auto check = [](CZelDoc* d) {
         const std::vector<TCFrame*> tables = TableFrames(d);
-        ASSERT_EQ(tables.size(), 2u);
+        ASSERT_EQ(tables.size(), 3u);
         const TCGrapAtt* shape = tables[0]->GetGrapAtt();
         ASSERT_TRUE(shape);
         EXPECT_EQ(shape->m_brush.m_fillKind, 1);
@@ -158,6 +162,24 @@ TEST_F(HtmlTableOpen, ATablesColourFillsItsOwnFrameAndStaysThroughOurOwnPage)
         EXPECT_EQ(cells[1]->GetFrame()->GetGrapAtt()->GetFillForeColor(), 0xFF0000u);
         const TCGrapAtt* plain = tables[1]->GetGrapAtt();
         EXPECT_FALSE(plain && plain->m_brush.m_fillKind == 1) << "a table without a colour gets no fill";
+        // The rules: the table's class colours it, the cell's class colours its cell and its
+        // text; the TD rule sizes every cell's text.
+        ASSERT_TRUE(tables[2]->GetGrapAtt());
+        EXPECT_EQ(tables[2]->GetGrapAtt()->GetFillForeColor(), 0x00FF00u);
+        const std::vector<TCTableCell*> ruled = CellsOf(tables[2]);
+        ASSERT_EQ(ruled.size(), 2u);
+        ASSERT_TRUE(ruled[1]->GetFrame()->GetGrapAtt());
+        EXPECT_EQ(ruled[1]->GetFrame()->GetGrapAtt()->GetFillForeColor(), 0xFF00FFu);
+        const auto firstCharacter = [&](const TCTableCell* c) {
+            return d->GetTextAttArray()->GetAtOrDefault(c->GetFrame()->GetFirstLine()->GetCharNode(0)->attr);
+        };
+        const TCTextAtt pink = firstCharacter(ruled[1]);
+        EXPECT_EQ(pink.GetTextColor() & 0xFFFFFF, 0x0000FFu);
+        EXPECT_TRUE(pink.GetStyle() & TCTextAtt::kStyleBold);
+        EXPECT_EQ(pink.GetBackShown(), 0) << "the cell's colour is its fill, not a shade behind its text";
+        EXPECT_EQ(pink.GetHangulSize(), 400);
+        EXPECT_EQ(firstCharacter(ruled[0]).GetHangulSize(), 400);
+        EXPECT_FALSE(firstCharacter(ruled[0]).GetStyle() & TCTextAtt::kStyleBold);
     };
     check(doc);
     QByteArray html;
