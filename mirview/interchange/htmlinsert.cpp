@@ -1212,6 +1212,14 @@ void Converter::InsertTable(CHtmlElement& table)
         if (cell.element->kind == HEK_CELL)
             if (const int align = static_cast<const CHtmlCellElement*>(cell.element)->align; align >= 0 && align <= 3)
                 SetAlignment(m_op, align);
+        // An empty spacer cell of a small height holds a blank that small, so that its row can
+        // be as low as the page asks.
+        if (const int h = cell.element->attrHeight; cell.element->GetChildCount() == 0 && h >= 4 && h < 200) {
+            TCTextAtt att = Input();
+            SetSize(att, h);
+            SetInput(att);
+            InsertPlain(m_op, QStringLiteral(" "));
+        }
         Run(cell.element, cellFrame);
         // The paragraph the cell's last paragraph ended leaves no empty line under it.
         PlaceCaretAtFrameEnd(m_doc, cellFrame);

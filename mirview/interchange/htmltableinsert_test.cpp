@@ -299,6 +299,26 @@ TEST_F(HtmlTableOpen, ATableInAPlacedLayerStandsAtTheLayersPlaceWithItsCells)
 }
 
 
+TEST_F(HtmlTableOpen, AnEmptySpacerCellHoldsABlankAsSmallAsItsHeight)
+{
+    CZelDoc* doc = Open("<body><table><tr><td height=12></td><td height=3></td><td height=300></td>"
+                        "<td height=12>x</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    const std::vector<TCFrame*> tables = TableFrames(doc);
+    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<TCTableCell*> cells = CellsOf(tables[0]);
+    ASSERT_EQ(cells.size(), 4u);
+    const auto firstNode = [](const TCTableCell* c) { return c->GetFrame()->GetFirstLine()->GetCharNode(0); };
+    // Twelve pixels tall and empty: a blank in a 12-twip font before the cell's paragraph end.
+    ASSERT_EQ(cells[0]->GetFrame()->GetFirstLine()->GetCharCount(), 2);
+    EXPECT_EQ(firstNode(cells[0])->TextCode(), u' ');
+    EXPECT_EQ(doc->GetTextAttArray()->GetAtOrDefault(firstNode(cells[0])->attr).GetHangulSize(), 12);
+    // Too small, too tall, or not empty: nothing added.
+    EXPECT_EQ(cells[1]->GetFrame()->GetFirstLine()->GetCharCount(), 1);
+    EXPECT_EQ(cells[2]->GetFrame()->GetFirstLine()->GetCharCount(), 1);
+    EXPECT_EQ(firstNode(cells[3])->TextCode(), u'x');
+}
+
 // The HTML element frames anchored in the body, in order, with their tag and attribute pairs.
 std::vector<TCFrame*> ElementFrames(CZelDoc* doc)
 {
