@@ -1076,6 +1076,14 @@ void Converter::InsertTable(CHtmlElement& table)
     TCFrame* tableFrame = made->GetFrame();
     if (table.kind == HEK_TABLE)
         static_cast<CHtmlTableElement&>(table).documentFrame = tableFrame;
+    // The table's CSS margins keep the text around it at their distance.
+    if (table.kind == HEK_TABLE) {
+        const int* m = static_cast<const CHtmlTableElement&>(table).frameMargins;
+        if (m[0] || m[1] || m[2] || m[3]) {
+            const auto clamp = [](int v) { return std::clamp(v, 0, 15000); };
+            tableFrame->m_margins = TRect{clamp(m[0]), clamp(m[1]), clamp(m[2]), clamp(m[3])};
+        }
+    }
     if (side >= 0) {
         // Floating at the paragraph's left or right edge from its top; placed there once the
         // text is laid out.

@@ -268,6 +268,22 @@ TEST_F(HtmlTableOpen, TablesStandCentredOrFloatAtTheSideTheyAskWithTheTextBeside
     EXPECT_EQ(paragraphsBefore(TableFrames(again)[1]), paragraphsBefore(TableFrames(doc)[1]));
 }
 
+TEST_F(HtmlTableOpen, ATablesCssMarginKeepsTheTextBesideItAtThatDistance)
+{
+    const QByteArray words = QByteArray("word ").repeated(60);
+    CZelDoc* doc = Open("<body><table align=left border=1 width=100 height=60 style=\"margin-right:20px\"><tr><td>m</td></tr>"
+                        "</table><p>" + words + "</p></body>");
+    ASSERT_TRUE(doc);
+    GetFirstViewEngine(doc)->FitWebPageWidth(false);
+    const std::vector<TCFrame*> tables = TableFrames(doc);
+    ASSERT_EQ(tables.size(), 1u);
+    TCFrame* t = tables[0];
+    EXPECT_EQ(t->m_margins.right, 300);
+    TCLine* beside = t->m_anchorLine;
+    ASSERT_GT(beside->GetCharCount(), 2);
+    EXPECT_GE(beside->GetFrame()->m_rect.left + beside->XPositions()[1], t->m_rect.right + 300);
+}
+
 TEST_F(HtmlTableOpen, ATableInAPlacedLayerStandsAtTheLayersPlaceWithItsCells)
 {
     CZelDoc* doc = Open("<body><p>before</p><div style=\"position:absolute;left:100px;top:50px\">"
