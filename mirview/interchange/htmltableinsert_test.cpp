@@ -284,6 +284,40 @@ TEST_F(HtmlTableOpen, ATablesCssMarginKeepsTheTextBesideItAtThatDistance)
     EXPECT_GE(beside->GetFrame()->m_rect.left + beside->XPositions()[1], t->m_rect.right + 300);
 }
 
+TEST_F(HtmlTableOpen, TablesFloatingAtOneSideStandSideBySide)
+{
+    const QByteArray words = QByteArray("word ").repeated(60);
+    CZelDoc* doc = Open("<body><table align=left border=1 width=100 height=60 style=\"margin-right:10px\"><tr><td>1</td></tr>"
+                        "</table><table align=left border=1 width=80 height=60><tr><td>2</td></tr></table>"
+                        "<table align=right border=1 width=60><tr><td>3</td></tr></table>"
+                        "<table align=right border=1 width=40><tr><td>4</td></tr></table><p>" + words + "</p></body>");
+    ASSERT_TRUE(doc);
+    const auto check = [](CZelDoc* d) {
+        GetFirstViewEngine(d)->FitWebPageWidth(false);
+        const std::vector<TCFrame*> t = TableFrames(d);
+        ASSERT_EQ(t.size(), 4u);
+        const TRect body = t[0]->m_anchorLine->GetFrame()->m_rect;
+        EXPECT_EQ(t[0]->m_rect.left, body.left);
+        EXPECT_EQ(t[1]->m_rect.left, t[0]->m_rect.right + t[0]->m_margins.right);
+        EXPECT_EQ(t[2]->m_rect.right, body.right);
+        EXPECT_EQ(t[3]->m_rect.right, t[2]->m_rect.left);
+        for (TCFrame* f : t)
+            EXPECT_EQ(f->m_rect.top, t[0]->m_rect.top);
+        // The text of their line runs between the two pairs.
+        TCLine* line = t[0]->m_anchorLine;
+        int first = 0;
+        while (first < line->GetCharCount() && line->GetCharNode(uint16_t(first))->kind == 3)
+            ++first;
+        ASSERT_LT(first + 1, line->GetCharCount());
+        EXPECT_GE(body.left + line->XPositions()[size_t(first)], t[1]->m_rect.right);
+        EXPECT_LE(body.left + line->XPositions()[size_t(line->GetCharCount() - 1)], t[3]->m_rect.left);
+    };
+    check(doc);
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("stacked.html"));
+    ASSERT_TRUE(again);
+    check(again);
+}
+
 TEST_F(HtmlTableOpen, ATableInAPlacedLayerStandsAtTheLayersPlaceWithItsCells)
 {
     CZelDoc* doc = Open("<body><p>before</p><div style=\"position:absolute;left:100px;top:50px\">"
