@@ -17,14 +17,6 @@ struct TRect;
 TCLine* OffsetFrameText(CZelDoc* doc, TCFrame* frame, int32_t dx, int32_t dy, int shiftLines);
 // A frame positioned from its anchor paragraph goes where its anchor line says.
 void PlaceFrameAtAnchor(TCFrame* frame);
-// Whether the frame floats at the left or right edge of its paragraph (positioned from the
-// paragraph, with a side in bits 5-6 of the byte after its basis: 1 left, 2 and 3 right).
-bool IsSideFloatingFrame(const TCFrame* frame);
-// Such a frame goes to the top of its anchor's line at that edge; whether it moved.
-bool PlaceSideFloatingFrame(TCFrame* frame);
-// Every such frame anchored in the text chain from the line on; whether any moved. Text laid
-// out again (a new width, new content) leaves them where they were until this places them.
-bool PlaceSideFloatingFrames(CZelDoc* doc, TCLine* first);
 // Moves one frame by (dx, dy) page units with everything that hangs on it; with reroute,
 // connectors attached to it follow.
 void MoveFrameToPage(CZelDoc* doc, TCPage* page, TCFrame* frame, int32_t dx, int32_t dy, bool reroute);

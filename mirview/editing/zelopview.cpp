@@ -14,7 +14,6 @@
 #include "docfile/zeldoc.h"
 #include "editing/editservices.h"
 #include "editing/editstate.h"
-#include "editing/frameoffset.h"
 #include "editing/formatservices.h"
 #include "editing/inputservices.h"
 #include "editing/macrorecord.h"
@@ -796,13 +795,6 @@ int TCZelOp::FitWebPageWidth(bool toWindow)
         for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr)
             l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
         ReflowLines(doc, first, page->GetLastLine(), 0);
-        // Tables at a side of their paragraph follow it to the new width, and the text beside
-        // them is laid out once more around their new place.
-        if (PlaceSideFloatingFrames(doc, first)) {
-            for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr)
-                l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
-            ReflowLines(doc, first, page->GetLastLine(), 0);
-        }
     }
     if (m_view) {
         m_view->Invalidate(nullptr, true);

@@ -19,7 +19,7 @@
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
-#include "editing/frameoffset.h"
+#include "layout/sidefloat.h"
 #include "editing/selectiondrop.h"
 #include "editing/zelop.h"
 #include "caret/position.h"
@@ -2359,21 +2359,15 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     // The rules' styles served this page only.
     DeleteRuleStyles(op, *root);
     state.importing = false;
-    // Everything inserted is laid out again from the body's first line, then the pages placed.
-    // Tables floating at a side of their paragraph then go where the text puts them, and the
-    // text beside them is laid out once more when one of them moved.
-    for (int pass = 0; pass < 2; ++pass) {
-        TCLine* first = doc->GetFirstBodyLine();
-        if (!first)
-            break;
+    // Everything inserted is laid out again from the body's first line, then the pages placed;
+    // laying out a line puts the tables floating at a side of it where it stands.
+    if (TCLine* first = doc->GetFirstBodyLine()) {
         TCLine* last = first;
         for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {
             l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
             last = l;
         }
         ReflowLines(doc, first, last, 0);
-        if (!PlaceSideFloatingFrames(doc, first))
-            break;
     }
     doc->RelayoutAllPages(false);
     return ok;

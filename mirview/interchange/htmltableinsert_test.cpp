@@ -2,6 +2,7 @@
 // stands (in the flow, centred, floating at a side with text beside it, inside a placed layer),
 // how its cells align their text, and its colour, each read from foreign markup and kept
 // through our own writer and reader.
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 
 #include "automation/apphost_testing.h"
 #include "docfile/zeldoc.h"
+#include "caret/caret.h"
 #include "editing/charnode.h"
+#include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "interchange/htmlcontent.h"
 #include "model/frame.h"
@@ -22,6 +25,7 @@
 #include "model/paraatt.h"
 #include "model/textatt.h"
 #include "table/table.h"
+#include "view/zelview.h"
 
 using automationtest::AppHost;
 
@@ -316,6 +320,79 @@ TEST_F(HtmlTableOpen, TablesFloatingAtOneSideStandSideBySide)
     CZelDoc* again = SaveAndReopen(doc, QStringLiteral("stacked.html"));
     ASSERT_TRUE(again);
     check(again);
+}
+
+// Where a side table's anchor line stands now: its top on the page.
+int32_t AnchorLineTop(const TCFrame* f)
+{
+    const TCLine* l = f->m_anchorLine;
+    return l->GetFrame()->m_rect.top + l->GetY() - l->GetHeight();
+}
+
+TEST_F(HtmlTableOpen, SideTablesStayAtTheirAnchorsThroughEditsAboveThemAndLayoutSwitches)
+{
+    const QByteArray words = QByteArray("word ").repeated(60);
+    CZelDoc* doc = Open("<body><p>first</p><p>second</p>"
+                        "<table align=left border=1 width=100 height=60><tr><td>left</td></tr></table>"
+                        "<p>" + words + "</p>"
+                        "<p>more <table align=right border=1 width=80 height=60><tr><td>right</td></tr></table>"
+                        + words + "</p></body>");
+    ASSERT_TRUE(doc);
+    CZelView* view = nullptr;
+    for (fw::Document::Listener* listener : doc->GetListeners())
+        if (auto* v = dynamic_cast<CZelView*>(listener))
+            view = v;
+    ASSERT_TRUE(view);
+    // Wide enough for text beside the tables when the page fits the window.
+    view->show();
+    for (int i = 0; i < 5 && view->GetClientSize().width() < 900; ++i) {
+        view->resize(1000, 700);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(view->GetClientSize().width(), 900);
+    TCZelOp* op = view->GetZelOp();
+    op->FitWebPageWidth(false);
+    const std::vector<TCFrame*> tables = TableFrames(doc);
+    ASSERT_EQ(tables.size(), 2u);
+    const auto expectInPlace = [&](const char* what) {
+        SCOPED_TRACE(what);
+        for (TCFrame* f : tables) {
+            ASSERT_TRUE(f->m_anchorLine);
+            EXPECT_EQ(f->GetPage(), f->m_anchorLine->GetPage());
+            EXPECT_NEAR(f->m_rect.top, AnchorLineTop(f), 30);
+            const TRect body = f->m_anchorLine->GetFrame()->m_rect;
+            if (f == tables[0]) {
+                EXPECT_EQ(f->m_rect.left, body.left);
+            } else {
+                EXPECT_EQ(f->m_rect.right, body.right);
+            }
+            for (TCTableCell* c : CellsOf(f))
+                EXPECT_EQ(c->GetFrame()->m_rect.top, f->m_rect.top);
+        }
+    };
+    expectInPlace("opened");
+    const int32_t topAtOpen = tables[0]->m_rect.top;
+    const auto type = [&](uint32_t c, int times) {
+        TCScopedEditFlag dispatch(EditState().keyboardDispatch, true);
+        for (int i = 0; i < times; ++i)
+            op->OnChar(c, 1);
+    };
+    TCCaret* caret = op->GetCaret();
+    caret->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    type(u'x', 3);
+    type(13, 4); // four new lines above both tables
+    EXPECT_GT(tables[0]->m_rect.top, topAtOpen + 600);
+    expectInPlace("after lines were typed above");
+    type(8, 4); // and taken away again
+    EXPECT_NEAR(tables[0]->m_rect.top, topAtOpen, 30);
+    expectInPlace("after lines above were deleted");
+    // Page layout puts the text on A4 pages; the tables go with their anchors' lines.
+    view->OnCommand(4742);
+    ASSERT_FALSE(doc->m_flags & CZelDoc::kWebLayout);
+    expectInPlace("in page layout");
+    view->OnCommand(4742);
+    ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    expectInPlace("back in web layout");
 }
 
 TEST_F(HtmlTableOpen, ATableInAPlacedLayerStandsAtTheLayersPlaceWithItsCells)
