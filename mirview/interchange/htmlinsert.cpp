@@ -1082,6 +1082,13 @@ void Converter::InsertTable(CHtmlElement& table)
         if (m[0] || m[1] || m[2] || m[3]) {
             const auto clamp = [](int v) { return std::clamp(v, 0, 15000); };
             tableFrame->m_margins = TRect{clamp(m[0]), clamp(m[1]), clamp(m[2]), clamp(m[3])};
+        } else if (const TCFrame* parent = anchorLine->GetFrame()) {
+            // Without margins of its own a table keeps those of the frame it stands in; in a
+            // cell, those of the cell's table.
+            if (parent->m_type == TCFrame::kCellText && parent->m_tableCell)
+                if (const TCFrame* outer = static_cast<const TCTableCell*>(parent->m_tableCell)->GetTableFrame())
+                    parent = outer;
+            tableFrame->m_margins = parent->m_margins;
         }
     }
     if (side >= 0) {

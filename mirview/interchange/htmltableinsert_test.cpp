@@ -288,6 +288,31 @@ TEST_F(HtmlTableOpen, ATablesCssMarginKeepsTheTextBesideItAtThatDistance)
     EXPECT_GE(beside->GetFrame()->m_rect.left + beside->XPositions()[1], t->m_rect.right + 300);
 }
 
+TEST_F(HtmlTableOpen, ATableWithoutMarginsKeepsThoseOfTheTableItStandsIn)
+{
+    CZelDoc* doc = Open("<body><table border=1 style=\"margin:0 20px 0 10px\"><tr><td>"
+                        "<table border=1><tr><td>inner</td></tr></table></td></tr></table>"
+                        "<table border=1><tr><td>plain</td></tr></table></body>");
+    ASSERT_TRUE(doc);
+    const std::vector<TCFrame*> tables = TableFrames(doc);
+    ASSERT_EQ(tables.size(), 2u);
+    const std::vector<TCTableCell*> cells = CellsOf(tables[0]);
+    ASSERT_EQ(cells.size(), 1u);
+    TCFrame* inner = nullptr;
+    for (TCLine* l = cells[0]->GetFrame()->GetFirstLine(); l && !inner; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                inner = doc->FindFrameById(int32_t(n->value));
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    ASSERT_TRUE(inner && inner->m_type == TCFrame::kTable);
+    EXPECT_EQ(tables[0]->m_margins, (TRect{150, 0, 300, 0}));
+    EXPECT_EQ(inner->m_margins, tables[0]->m_margins);
+    // In the body a table without margins keeps the body frame's.
+    EXPECT_EQ(tables[1]->m_margins, tables[1]->m_anchorLine->GetFrame()->m_margins);
+}
+
 TEST_F(HtmlTableOpen, TablesFloatingAtOneSideStandSideBySide)
 {
     const QByteArray words = QByteArray("word ").repeated(60);
