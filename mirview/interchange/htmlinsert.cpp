@@ -2272,6 +2272,68 @@ bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
     return true;
 }
 
+// The first table of the tree, depth first.
+static CHtmlElement* FirstTableOf(CHtmlElement* element, int depth = 0)
+{
+    if (!element || depth > 10000)
+        return nullptr;
+    if (element->kind == HEK_TABLE)
+        return element;
+    for (int i = 0; i < element->GetChildCount(); ++i)
+        if (CHtmlElement* found = FirstTableOf(element->GetChild(i), depth + 1))
+            return found;
+    return nullptr;
+}
+
+bool PasteHtmlTableIntoCells(CHtmlDocumentElement* root, TCZelOp* op, const std::vector<std::vector<TCFrame*>>& block)
+{
+    TCCaret* caret = CaretOf(op);
+    if (!root || !op || !op->GetDocument() || !caret || block.empty())
+        return false;
+    root->SetParentLinks();
+    CHtmlElement* table = FirstTableOf(root);
+    std::vector<std::vector<CHtmlElement*>> rows;
+    for (int i = 0; table && i < table->GetChildCount(); ++i) {
+        CHtmlElement* row = table->GetChild(i);
+        if (row->kind != HEK_ROW)
+            continue;
+        std::vector<CHtmlElement*> cells;
+        for (int j = 0; j < row->GetChildCount(); ++j)
+            if (row->GetChild(j)->kind == HEK_CELL)
+                cells.push_back(row->GetChild(j));
+        if (!cells.empty())
+            rows.push_back(std::move(cells));
+    }
+    if (rows.empty())
+        return false;
+    InsertionFlagsScope flags;
+    HtmlInsertionState& state = HtmlInsertion();
+    state.currentTree = root;
+    state.importing = true;
+    state.inserting = true;
+    state.sizeLimit = 100000;
+    state.secondSizeLimit = 100000;
+    state.vmlFrameIds.clear();
+    // Row by row of the block the table's rows come round again, and within a row its cells.
+    for (size_t r = 0; r < block.size(); ++r) {
+        const std::vector<CHtmlElement*>& from = rows[r % rows.size()];
+        for (size_t c = 0; c < block[r].size(); ++c) {
+            TCFrame* cellFrame = block[r][c];
+            TCLine* first = cellFrame ? cellFrame->GetFirstLine() : nullptr;
+            if (!first)
+                continue;
+            caret->SetPosition(first, 0, TCCaret::kText);
+            const TCTextAtt outside = caret->GetInputAttr();
+            ConvertChildren(from[c % from.size()], op, cellFrame);
+            PlaceCaretAtFrameEnd(op->GetDocument(), cellFrame);
+            caret->SetInputAttr(outside);
+            ReflowFrame(op->GetDocument(), cellFrame);
+        }
+    }
+    state.importing = false;
+    return true;
+}
+
 bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, bool keepPageSetup)
 {
     (void)plainOptions;
