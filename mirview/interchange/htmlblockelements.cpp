@@ -91,7 +91,7 @@ void CHtmlFramesetElement::ParseSizes(const QString& text)
 void CHtmlFramesetElement::GetChildRect(int out[4]) const
 {
     const int64_t length = columns ? int64_t(rect[2]) - rect[0] : int64_t(rect[3]) - rect[1];
-    // Pixels as they are, per cent of the length, stars shared out of what is left.
+    // Pixels at 15 twips each, per cent of the length, stars shared out of what is left.
     int64_t fixed = 0;
     int stars = 0;
     int64_t resolved[10];
@@ -101,7 +101,7 @@ void CHtmlFramesetElement::GetChildRect(int out[4]) const
             ++stars;
             resolved[i] = 0;
         } else {
-            resolved[i] = s < 0 ? length * -int64_t(s) / 100 : s;
+            resolved[i] = s < 0 ? length * -int64_t(s) / 100 : int64_t(s) * 15;
             fixed += resolved[i];
         }
     }

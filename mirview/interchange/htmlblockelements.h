@@ -69,7 +69,7 @@ public:
     void GetChildRect(int out[4]) const;
 
     uint8_t columns = 0; // 1 columns, 0 rows
-    int sizes[10] = {};
+    int sizes[10] = {}; // pixels; 0 a star; negative per cent
     int sizeCount = 0;
     int rect[4] = {0, 0, 0, 0}; // twips
     int currentChild = 0;

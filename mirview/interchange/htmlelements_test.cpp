@@ -61,7 +61,8 @@ TEST(HtmlElements, TablesRowsAndCellsTakeTheirAttributes)
     row->PassAttributesToCells();
     const auto* c = static_cast<CHtmlCellElement*>(row->GetChild(0));
     const auto* d = static_cast<CHtmlCellElement*>(row->GetChild(1));
-    EXPECT_EQ(c->valign, 0) << "the row's valign replaces the cell's";
+    EXPECT_EQ(c->valign, 2) << "the cell's own valign stays";
+    EXPECT_EQ(d->valign, 0) << "a cell without one takes the row's";
     EXPECT_EQ(c->bgColor, 0x0000FF) << "a cell without a colour takes the row's";
     EXPECT_EQ(c->align, 1);
     EXPECT_EQ(d->bgColor, 0xFF0000) << "a cell's own colour stays";
@@ -173,13 +174,14 @@ TEST(HtmlElements, InlineListsLayersFramesetsAndPictures)
     }
 
     CHtmlFramesetElement columns(S(QStringLiteral("100,*,25%")), nullptr);
-    columns.rect[2] = 1000;
+    columns.rect[2] = 3000;
     columns.rect[3] = 500;
     columns.currentChild = 1;
     int r[4];
     columns.GetChildRect(r);
-    EXPECT_EQ(r[2] - r[0], 650);
-    EXPECT_EQ(r[0], 100);
+    // 100 pixels are 1500 twips, 25 % 750; the star has the rest.
+    EXPECT_EQ(r[2] - r[0], 750);
+    EXPECT_EQ(r[0], 1500);
     EXPECT_EQ(r[3] - r[1], 500);
     CHtmlFramesetElement star(S(QStringLiteral("*")), S(QStringLiteral("3*,40")));
     EXPECT_EQ(star.columns, 0) << "cols of a lone star read the rows";

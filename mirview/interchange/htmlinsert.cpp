@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include "drawing/drawhelpers.h"
+#include "framework/gdi/muldiv.h"
 #include "framework/gdi/dib.h"
 
 #include "app/appenv.h"
@@ -48,6 +49,7 @@
 #include "dialogs/bullet.h"
 #include "model/fonttable.h"
 #include "drawing/dbrush.h"
+#include "layout/framefit.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/reflow.h"
@@ -75,6 +77,7 @@
 #include "table/tableformat.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
+#include "view/frameupkeep.h"
 
 OutsideFilesAnswerScope::OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
 OutsideFilesAnswerScope::~OutsideFilesAnswerScope() { HtmlInsertion().outsideFilesAllowed = -1; }
@@ -116,7 +119,7 @@ struct InsertionFlagsScope {
 TCCaret* CaretOf(TCZelOp* op) { return op ? op->GetCaret() : nullptr; }
 
 // Whether the caret's line holds something before the caret that a paragraph shows: the
-// anchors of floating frames (placed layers and shapes) alone leave it empty, so the paragraph
+// anchors of floating frames (placed layers, shapes, tables at a side) alone leave it empty, so the paragraph
 // that follows them on our own pages goes into it rather than after it.
 bool CaretHasText(TCZelOp* op)
 {
@@ -151,27 +154,45 @@ void EndParagraph(TCZelOp* op)
     op->InsertImportedString(lf, 1, 0, 1, 0);
 }
 
-// The caret paragraph's attribute changed by fn, without undo: every line of the paragraph.
-template <typename F>
-void ChangeCaretParagraph(TCZelOp* op, F fn)
+// Whether the line's last node ends its paragraph.
+bool EndsParagraph(TCLine* line)
 {
-    TCCaret* caret = CaretOf(op);
-    CZelDoc* doc = op->GetDocument();
+    const int n = line->GetNodes() ? line->GetCharCount() : 0;
+    const TCCharNode* last = n > 0 ? line->GetCharNode(uint16_t(n - 1)) : nullptr;
+    return last && last->IsText() && last->TextCode() == 10;
+}
+
+// The attribute of the paragraph holding the line changed by fn, without undo: every line of
+// the paragraph. The paragraph's lines are found by its marks: the lines made while the page
+// goes in are not laid out yet, so their first and last flags do not tell.
+template <typename F>
+void ChangeLineParagraph(CZelDoc* doc, TCLine* line, F fn)
+{
     TCParaAttArray* paras = doc ? doc->GetParaAttArray() : nullptr;
-    if (!caret || !caret->m_line || !paras)
+    TCLineList* lines = line ? line->GetOwner() : nullptr;
+    if (!lines || !paras)
         return;
-    TCLine* first = caret->m_line->GetParagraphFirstLine();
-    TCLine* last = caret->m_line->GetParagraphLastLine();
-    if (!first)
-        first = caret->m_line;
-    if (!last)
-        last = caret->m_line;
+    TCLine* first = line;
+    for (TCLine* prev = lines->GetPrev(first); prev && !EndsParagraph(prev); prev = lines->GetPrev(first))
+        first = prev;
+    TCLine* last = line;
+    for (TCLine* next = nullptr; !EndsParagraph(last) && (next = lines->GetNext(last));)
+        last = next;
     TCParaAtt att = paras->GetAt(first->GetParaAttIndex());
     fn(att);
     const uint16_t index = paras->FindOrAdd(att);
     TCLineList* list = first->GetOwner();
     for (TCLine* l = first; l; l = (l == last || !list) ? nullptr : list->GetNext(l))
         l->SetParaAttIndex(index);
+}
+
+// The same for the caret's paragraph.
+template <typename F>
+void ChangeCaretParagraph(TCZelOp* op, F fn)
+{
+    TCCaret* caret = CaretOf(op);
+    if (caret)
+        ChangeLineParagraph(op->GetDocument(), caret->m_line, fn);
 }
 
 void SetAlignment(TCZelOp* op, int code)
@@ -326,6 +347,9 @@ private:
     void AddBookmark(const QString& name);
     bool InsertFormField(CHtmlElement& control);
     void InsertTable(CHtmlElement& table);
+    // 0 or 1 for a table that floats at the left or right of its paragraph (align left or right
+    // in a frame holding text), -1 for one that stands in the flow.
+    int FloatingSide(const CHtmlElement& table) const;
     void StartListItem(CHtmlListItemElement& item, int listType, const CHtmlListElement* list);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void TakeNumberingValues(const CHtmlParagraphElement& p);
@@ -340,6 +364,13 @@ private:
     bool InsertIntoNamedFrame(CHtmlLayerElement& layer);
     void ApplyRule(int rule);
     void InsertRawFrame(CHtmlRawElement& raw);
+    // A frameset's place: the slot its outer frameset gives it, or the A4 page within its
+    // margins; it then gives its own slots out to its frames and framesets in turn.
+    void EnterFrameset(CHtmlFramesetElement& frameset);
+    void LeaveFrameset();
+    // A frame of the current frameset as an HTML element frame of its slot's size in the text,
+    // naming its page; nothing outside a frameset.
+    void InsertFrameOfFrameset(const CHtmlFrameElement& frame);
 
     TCZelOp* m_op;
     CZelDoc* m_doc;
@@ -348,6 +379,8 @@ private:
     int m_layerNesting = 0;
     // The frames made for layers: a layer inside a layer keeps its own frame and offset.
     std::set<const TCFrame*> m_layerFrames;
+    // The framesets being converted, the innermost last.
+    std::vector<CHtmlFramesetElement*> m_framesets;
 };
 
 void Converter::Run(CHtmlElement* root, TCFrame* frame)
@@ -602,10 +635,10 @@ TCGrapAtt* EnsureFillShape(TCFrame* frame, int shapeCode = -1)
     return frame->GetGrapAtt();
 }
 
-// A cell's fill of one colour.
-void SetCellFill(TCFrame* frame, uint32_t colour)
+// A cell's or table's fill of one colour.
+void SetCellFill(TCFrame* frame, uint32_t colour, int shapeCode = -1)
 {
-    TCGrapAtt* att = EnsureFillShape(frame);
+    TCGrapAtt* att = EnsureFillShape(frame, shapeCode);
     if (!att)
         return;
     att->m_brush.m_flags &= uint8_t(~TCDBrush::kMultiColourFlag);
@@ -1081,8 +1114,62 @@ void PlaceGridColumns(const CHtmlElement& table, const CHtmlTableGrid& grid,
     tableFrame->SetFrameRect(t, true);
 }
 
+// Frame flag bits the import sets on tables and cells.
+constexpr uint32_t kVerticalAlignBits = 0x0C; // 0 top, 1 middle, 2 bottom
+constexpr uint32_t kWrapSideBits = 0x30;
+constexpr uint32_t kWrapBeside = 0x10; // text runs on beside the frame
+// The byte after the positioning basis: the frame's side in its paragraph (1 left, 2 right).
+constexpr uint8_t kSideBits = 0x60;
+
+// Where the cell's text stands from top to bottom (0 top, 1 middle, 2 bottom): its own
+// attribute or its row's, a rule's vertical-align over those, its style attribute over all.
+int CellVerticalAlign(TCZelOp* op, const CHtmlElement& cell)
+{
+    if (cell.kind != HEK_CELL)
+        return 1;
+    const auto& e = static_cast<const CHtmlCellElement&>(cell);
+    int valign = std::clamp(e.valign, 0, 2);
+    const CHtmlDocumentElement* root = HtmlInsertion().currentTree;
+    const TCStyleAtt* style = root && e.styleRule >= 0 && e.valignGiven < 2 ? RuleStyle(op, *root, e.styleRule) : nullptr;
+    if (style && (style->m_para.mask & kParaMaskVerticalAlign)) {
+        // The rule's codes: 3 top, 2 middle, 0 bottom (1, justify, has no place in a cell).
+        switch (style->m_para.att.GetVerticalAlign()) {
+        case 3: valign = 0; break;
+        case 2: valign = 1; break;
+        case 0: valign = 2; break;
+        default: break;
+        }
+    }
+    return valign;
+}
+
+// The background colour a table's or cell's rule gives, -1 when it gives none.
+int32_t RuleBackground(TCZelOp* op, const CHtmlElement& e)
+{
+    constexpr uint32_t kRuleBackground = 0x80000;
+    const CHtmlDocumentElement* root = HtmlInsertion().currentTree;
+    const TCStyleAtt* style = root && e.styleRule >= 0 ? RuleStyle(op, *root, e.styleRule) : nullptr;
+    if (!style || !(style->m_textMask & kRuleBackground) || !style->m_textAtt.GetBackShown())
+        return -1;
+    return int32_t(style->m_textAtt.GetBackColor() & 0xFFFFFF);
+}
+
+int Converter::FloatingSide(const CHtmlElement& table) const
+{
+    if (table.kind != HEK_TABLE)
+        return -1;
+    const int alignment = static_cast<const CHtmlTableElement&>(table).alignment;
+    const TCCaret* caret = CaretOf(m_op);
+    const TCFrame* parent = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    return (alignment == 0 || alignment == 1) && parent && parent->IsTextBearing() ? alignment : -1;
+}
+
 void Converter::InsertTable(CHtmlElement& table)
 {
+    // The rows lend their cells what the cells do not say themselves.
+    for (int i = 0; i < table.GetChildCount(); ++i)
+        if (CHtmlElement* row = table.GetChild(i); row->kind == HEK_ROW)
+            static_cast<CHtmlRowElement*>(row)->PassAttributesToCells();
     CHtmlTableGrid grid;
     grid.Build(table);
     const int rows = grid.GetRowCount();
@@ -1100,15 +1187,48 @@ void Converter::InsertTable(CHtmlElement& table)
         return;
     }
     TCLine* anchorLine = caret->m_line;
+    const int side = FloatingSide(table);
     TCTableInsertion what;
     what.rows = rows;
     what.columns = columns;
+    // A table at a side stays in its paragraph's line, which runs on beside it.
+    what.surround = side < 0 ? 1 : 0;
     CTable* made = InsertTableAtCaret(m_op, what);
     if (!made)
         return;
     TCFrame* tableFrame = made->GetFrame();
     if (table.kind == HEK_TABLE)
         static_cast<CHtmlTableElement&>(table).documentFrame = tableFrame;
+    // The table's CSS margins keep the text around it at their distance.
+    if (table.kind == HEK_TABLE) {
+        const int* m = static_cast<const CHtmlTableElement&>(table).frameMargins;
+        if (m[0] || m[1] || m[2] || m[3]) {
+            const auto clamp = [](int v) { return std::clamp(v, 0, 15000); };
+            tableFrame->m_margins = TRect{clamp(m[0]), clamp(m[1]), clamp(m[2]), clamp(m[3])};
+        } else if (const TCFrame* parent = anchorLine->GetFrame()) {
+            // Without margins of its own a table keeps those of the frame it stands in; in a
+            // cell, those of the cell's table.
+            if (parent->m_type == TCFrame::kCellText && parent->m_tableCell)
+                if (const TCFrame* outer = static_cast<const TCTableCell*>(parent->m_tableCell)->GetTableFrame())
+                    parent = outer;
+            tableFrame->m_margins = parent->m_margins;
+        }
+    }
+    if (side >= 0) {
+        // Floating at the paragraph's left or right edge from its top; placed there once the
+        // text is laid out.
+        tableFrame->m_flags &= ~TCFrame::kFlagPlacementMask;
+        tableFrame->m_flags = (tableFrame->m_flags & ~kWrapSideBits) | kWrapBeside;
+        tableFrame->m_basis = 2;
+        tableFrame->m_reserved = uint8_t((tableFrame->m_reserved & ~kSideBits) | (side == 0 ? 0x20 : 0x40));
+        tableFrame->m_offsetX = tableFrame->m_offsetY = 0;
+        if (tableFrame->m_anchorLine)
+            tableFrame->m_anchorLine->SetFlagByte(2, uint8_t(tableFrame->m_anchorLine->GetFlagByte(2) | 0x01));
+    } else if (table.kind == HEK_TABLE) {
+        // Centred (or at a side where nothing can float) by its paragraph's alignment.
+        if (const int alignment = static_cast<const CHtmlTableElement&>(table).alignment; alignment >= 0 && alignment <= 3)
+            ChangeLineParagraph(m_doc, tableFrame->m_anchorLine, [alignment](TCParaAtt& att) { att.SetAlignment(alignment); });
+    }
     // The document cells by grid slot, before any is merged away.
     std::vector<std::vector<TCTableCell*>> cells(size_t(rows), std::vector<TCTableCell*>(size_t(columns), nullptr));
     int r = 0;
@@ -1122,6 +1242,9 @@ void Converter::InsertTable(CHtmlElement& table)
         MergeGridCell(made, cells, cell);
     if (table.kind == HEK_TABLE) {
         auto& t = static_cast<CHtmlTableElement&>(table);
+        // The colour of the table's class rule, unless the table gives a border colour.
+        if (const int32_t colour = RuleBackground(m_op, t); colour >= 0 && t.borderColor < 0)
+            t.bgColor = colour;
         TCTableFormat set;
         BuildTableBorderFormat(t, set, m_doc && m_doc->ImportsNoBreakSpaceAsBlank());
         ApplyTableFormat(made, set);
@@ -1174,10 +1297,14 @@ void Converter::InsertTable(CHtmlElement& table)
         side(e.padBottom, TCCellBorderSet::kBottom, insets.bottom);
     }
 
-    // The table's picture shows behind its cells: the table frame becomes a picture-filled one,
-    // and cells without a colour of their own then let it show rather than take the table's.
+    // The table's colour fills its own frame's shape; its picture shows behind its cells: the
+    // table frame becomes a picture-filled one, and cells without a colour of their own then let
+    // it show rather than take the table's.
     if (table.kind == HEK_TABLE) {
         auto& t = static_cast<CHtmlTableElement&>(table);
+        constexpr int kRectangleShape = 200;
+        if (t.bgColor >= 0)
+            SetCellFill(tableFrame, uint32_t(t.bgColor), kRectangleShape);
         tableFrame = FillWithPicture(tableFrame, t.borderSet.picture.isEmpty() ? t.background : t.borderSet.picture);
         t.documentFrame = tableFrame;
     }
@@ -1190,7 +1317,9 @@ void Converter::InsertTable(CHtmlElement& table)
         TCFrame* cellFrame = docCell ? docCell->GetFrame() : nullptr;
         if (!cell.element || !cellFrame)
             continue;
-        // A cell without a colour of its own shows the table's.
+        // A cell's rule colours it; a cell without a colour of its own shows the table's.
+        if (const int32_t colour = RuleBackground(m_op, *cell.element); colour >= 0)
+            cell.element->bgColor = colour;
         const int32_t tableColour = table.kind == HEK_TABLE ? static_cast<const CHtmlTableElement&>(table).bgColor : -1;
         if (cell.element->bgColor >= 0)
             SetCellFill(cellFrame, uint32_t(cell.element->bgColor));
@@ -1202,12 +1331,36 @@ void Converter::InsertTable(CHtmlElement& table)
             cellFrame = FillWithPicture(cellFrame, c->box.picture.isEmpty() ? c->background : c->box.picture);
         }
         cell.element->documentFrame = cellFrame;
+        cellFrame->m_flags = (cellFrame->m_flags & ~kVerticalAlignBits) | (uint32_t(CellVerticalAlign(m_op, *cell.element)) << 2);
         TCLine* first = cellFrame->GetFirstLine();
         if (!first)
             continue;
         caret->SetPosition(first, 0, TCCaret::kText);
         const TCTextAtt outside = Input();
+        // The TD rule, then the cell's class or id rule over it, on the cell's text; a rule's
+        // background is the cell's fill, not a shade behind its characters.
+        if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
+            if (const int tagRule = TagRule(*root, QStringLiteral("TD")); tagRule != cell.element->styleRule)
+                ApplyRule(tagRule);
+        ApplyRule(cell.element->styleRule);
+        if (TCTextAtt att = Input(); att.GetBackShown()) {
+            att.SetBackShown(0);
+            SetInput(att);
+        }
+        if (cell.element->kind == HEK_CELL)
+            if (const int align = static_cast<const CHtmlCellElement*>(cell.element)->align; align >= 0 && align <= 3)
+                SetAlignment(m_op, align);
+        // An empty spacer cell of a small height holds a blank that small, so that its row can
+        // be as low as the page asks.
+        if (const int h = cell.element->attrHeight; cell.element->GetChildCount() == 0 && h >= 4 && h < 200) {
+            TCTextAtt att = Input();
+            SetSize(att, h);
+            SetInput(att);
+            InsertPlain(m_op, QStringLiteral(" "));
+        }
         Run(cell.element, cellFrame);
+        // The paragraph the cell's last paragraph ended leaves no empty line under it.
+        PlaceCaretAtFrameEnd(m_doc, cellFrame);
         SetInput(outside);
     }
     --m_tableNesting;
@@ -1215,8 +1368,16 @@ void Converter::InsertTable(CHtmlElement& table)
     // The columns once the cells hold their content, which they are measured by.
     PlaceGridColumns(table, grid, cells, tableFrame);
     ApplyRowHeights(m_doc, grid, ComputeRowHeights(table, grid), cells);
-    made->ForEachCell([&](TCTableCell* c) { RecomposeFrameLines(m_doc, c->GetFrame()); });
-    // The caret goes on after the table's anchor.
+    made->ForEachCell([&](TCTableCell* c) {
+        RecomposeFrameLines(m_doc, c->GetFrame());
+        AlignFrameTextVertically(m_doc, c->GetFrame(), 1);
+    });
+    // The caret goes on after the table's anchor: in the same line beside a floating table.
+    if (side >= 0 && tableFrame && tableFrame->m_anchorLine) {
+        PlaceSideFloatingFrame(tableFrame);
+        caret->SetPosition(tableFrame->m_anchorLine, tableFrame->m_anchorIndex + 1, TCCaret::kText);
+        return;
+    }
     TCLine* after = tableFrame && tableFrame->m_anchorLine ? tableFrame->m_anchorLine : anchorLine;
     TCLineList* list = after ? after->GetOwner() : nullptr;
     TCLine* next = list ? list->GetNext(after) : nullptr;
@@ -1481,7 +1642,11 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
             inner->m_flags |= TCFrame::kFlagBehindText;
         if (layer.verticalAlign >= 0 && layer.verticalAlign <= 3)
             inner->m_flags = (inner->m_flags & ~kVerticalAlignBits) | (uint32_t(layer.verticalAlign) << 2);
-        inner->SetFrameRect(place, true);
+        // A table moves whole, its cells with it.
+        if (inner->m_type == TCFrame::kTable)
+            inner->OffsetBy(place.left - inner->m_rect.left, place.top - inner->m_rect.top);
+        else
+            inner->SetFrameRect(place, true);
         inner->UpdateRelativeOffset();
         caret->SetPosition(line, index + 1, TCCaret::kText);
         return true;
@@ -1607,6 +1772,62 @@ void Converter::InsertRawFrame(CHtmlRawElement& raw)
         frame->SetPage(host->GetPage(), 0);
     const int index = caret->m_index;
     m_op->InsertFrameAnchor(line, index, frame, false, 0, TCFrame::kNoZOrder);
+    caret->SetPosition(line, index + 1, TCCaret::kText);
+}
+
+void Converter::EnterFrameset(CHtmlFramesetElement& frameset)
+{
+    if (!m_framesets.empty()) {
+        m_framesets.back()->GetChildRect(frameset.rect);
+    } else {
+        constexpr int32_t kMargin = 113;
+        frameset.rect[0] = kMargin;
+        frameset.rect[1] = kMargin;
+        frameset.rect[2] = fw::MulDiv(210, 14400, 254) - 2 * kMargin;
+        frameset.rect[3] = fw::MulDiv(297, 14400, 254) - 2 * kMargin;
+    }
+    frameset.currentChild = 0;
+    m_framesets.push_back(&frameset);
+}
+
+void Converter::LeaveFrameset()
+{
+    if (m_framesets.empty())
+        return;
+    m_framesets.pop_back();
+    // A frameset inside another takes up one of its slots, like a frame.
+    if (!m_framesets.empty())
+        ++m_framesets.back()->currentChild;
+}
+
+void Converter::InsertFrameOfFrameset(const CHtmlFrameElement& element)
+{
+    CHtmlFramesetElement* frameset = m_framesets.empty() ? nullptr : m_framesets.back();
+    TCCaret* caret = CaretOf(m_op);
+    TCLine* line = caret ? caret->m_line : nullptr;
+    TCFrame* host = line ? line->GetFrame() : nullptr;
+    if (!frameset || !host || !m_doc)
+        return;
+    int slot[4];
+    frameset->GetChildRect(slot);
+    ++frameset->currentChild;
+    auto content = std::make_unique<TCHtmlContent>();
+    content->tagText = QStringLiteral("Frame");
+    if (!element.source.isEmpty())
+        content->pairs.emplace_back(QStringLiteral("src"), element.source);
+    auto* frame = new TCFrame;
+    frame->m_type = TCFrame::kHtmlPlaceholder;
+    frame->m_id = m_doc->NewFrameId();
+    frame->m_rect = {0, 0, std::max(0, slot[2] - slot[0]), std::max(0, slot[3] - slot[1])};
+    frame->SetContent(std::move(content));
+    if (host->GetPage())
+        frame->SetPage(host->GetPage(), 0);
+    // In the text like a character, so that the frames of a row of columns stand side by side
+    // and rows one under the other.
+    const int index = caret->m_index;
+    m_op->InsertFrameAnchor(line, index, frame, false, 0, TCFrame::kNoZOrder);
+    frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (2u << 8);
+    frame->m_basis = 2;
     caret->SetPosition(line, index + 1, TCCaret::kText);
 }
 
@@ -1883,7 +2104,7 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
             Run(table->GetChild(0)->GetChild(0), m_frame);
             return false;
         }
-        if (CaretHasText(m_op))
+        if (CaretHasText(m_op) && FloatingSide(*table) < 0)
             EndParagraph(m_op);
         InsertTable(*table);
         table->context = 0;
@@ -1924,6 +2145,13 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
             InsertRawFrame(*raw);
         return false;
     }
+    case HEK_FRAMESET:
+        EnterFrameset(*static_cast<CHtmlFramesetElement*>(child));
+        step.leaveAction = true;
+        return true;
+    case HEK_FRAME:
+        InsertFrameOfFrameset(*static_cast<CHtmlFrameElement*>(child));
+        return false;
     case HEK_VML_SHAPE:
     case HEK_VML_GROUP:
     case HEK_VML_POLYLINE:
@@ -1974,6 +2202,9 @@ void Converter::Leave(Step& step)
         if (CaretHasText(m_op))
             EndParagraph(m_op);
         ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { att = step.savedPara; });
+        break;
+    case HEK_FRAMESET:
+        LeaveFrameset();
         break;
     case HEK_LIST_ITEM:
         if (CaretHasText(m_op) && !e->context) {
@@ -2290,6 +2521,68 @@ bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
     return true;
 }
 
+// The first table of the tree, depth first.
+static CHtmlElement* FirstTableOf(CHtmlElement* element, int depth = 0)
+{
+    if (!element || depth > 10000)
+        return nullptr;
+    if (element->kind == HEK_TABLE)
+        return element;
+    for (int i = 0; i < element->GetChildCount(); ++i)
+        if (CHtmlElement* found = FirstTableOf(element->GetChild(i), depth + 1))
+            return found;
+    return nullptr;
+}
+
+bool PasteHtmlTableIntoCells(CHtmlDocumentElement* root, TCZelOp* op, const std::vector<std::vector<TCFrame*>>& block)
+{
+    TCCaret* caret = CaretOf(op);
+    if (!root || !op || !op->GetDocument() || !caret || block.empty())
+        return false;
+    root->SetParentLinks();
+    CHtmlElement* table = FirstTableOf(root);
+    std::vector<std::vector<CHtmlElement*>> rows;
+    for (int i = 0; table && i < table->GetChildCount(); ++i) {
+        CHtmlElement* row = table->GetChild(i);
+        if (row->kind != HEK_ROW)
+            continue;
+        std::vector<CHtmlElement*> cells;
+        for (int j = 0; j < row->GetChildCount(); ++j)
+            if (row->GetChild(j)->kind == HEK_CELL)
+                cells.push_back(row->GetChild(j));
+        if (!cells.empty())
+            rows.push_back(std::move(cells));
+    }
+    if (rows.empty())
+        return false;
+    InsertionFlagsScope flags;
+    HtmlInsertionState& state = HtmlInsertion();
+    state.currentTree = root;
+    state.importing = true;
+    state.inserting = true;
+    state.sizeLimit = 100000;
+    state.secondSizeLimit = 100000;
+    state.vmlFrameIds.clear();
+    // Row by row of the block the table's rows come round again, and within a row its cells.
+    for (size_t r = 0; r < block.size(); ++r) {
+        const std::vector<CHtmlElement*>& from = rows[r % rows.size()];
+        for (size_t c = 0; c < block[r].size(); ++c) {
+            TCFrame* cellFrame = block[r][c];
+            TCLine* first = cellFrame ? cellFrame->GetFirstLine() : nullptr;
+            if (!first)
+                continue;
+            caret->SetPosition(first, 0, TCCaret::kText);
+            const TCTextAtt outside = caret->GetInputAttr();
+            ConvertChildren(from[c % from.size()], op, cellFrame);
+            PlaceCaretAtFrameEnd(op->GetDocument(), cellFrame);
+            caret->SetInputAttr(outside);
+            ReflowFrame(op->GetDocument(), cellFrame);
+        }
+    }
+    state.importing = false;
+    return true;
+}
+
 bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, bool keepPageSetup)
 {
     (void)plainOptions;
@@ -2384,7 +2677,8 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
     // The rules' styles served this page only.
     DeleteRuleStyles(op, *root);
     state.importing = false;
-    // Everything inserted is laid out again from the body's first line, then the pages placed.
+    // Everything inserted is laid out again from the body's first line, then the pages placed;
+    // laying out a line puts the tables floating at a side of it where it stands.
     if (TCLine* first = doc->GetFirstBodyLine()) {
         TCLine* last = first;
         for (TCLine* l = first; l; l = l->GetOwner() ? l->GetOwner()->GetNextLine(l) : nullptr) {

@@ -69,6 +69,11 @@ inline constexpr const char16_t* kHtmlDefaultStyleName = u"HTML_DEFAULT_STYLE";
 // The tree at the caret; false when it cannot go in (a tree already inserted, no caret line or
 // body frame). plainOptions and keepPageSetup are kept for the callers that pass them.
 bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, bool keepPageSetup);
+// A pasted page's first table laid into a block of selected cells (one list of cell frames per
+// row of the block): each row of the block takes the table's rows in turn, each cell the next
+// cell of that row, both coming round again. The cells' old text must already be out. False
+// when the page holds no table with cells.
+bool PasteHtmlTableIntoCells(CHtmlDocumentElement* root, TCZelOp* op, const std::vector<std::vector<TCFrame*>>& block);
 // The conversion proper into the caret's frame; false without a caret line or frame.
 bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op);
 // Converts the children of the element at the caret, in order.

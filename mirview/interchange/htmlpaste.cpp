@@ -11,6 +11,7 @@
 #include "interchange/htmlinsert.h"
 #include "interchange/htmlreaderstate.h"
 #include "interchange/htmltreebuilder.h"
+#include "tableedit/tablemanager.h"
 #include "view/viewclip.h"
 
 namespace {
@@ -51,6 +52,14 @@ int PasteHtmlClip(TCZelOp& op, const QByteArray& bytes)
     CHtmlDocumentElement* root = import.ReadClipboardText(&op, text);
     if (!root)
         return 0;
+    // With a block of cells selected the clip's table fills them; the view took their text out.
+    if (TCTableManager* tables = op.GetTableManager(); tables && tables->m_selectionState == 1) {
+        std::vector<std::vector<TCFrame*>> block;
+        for (const auto& run : tables->m_blockRuns)
+            if (run && !run->IsEmpty())
+                block.push_back(run->GetFrames());
+        return PasteHtmlTableIntoCells(root, &op, block) ? 1 : 0;
+    }
     if (!InsertHtmlTree(root, &op, false, false))
         return 0;
     // A clip that was one table leaves that table selected, as a pasted frame is.

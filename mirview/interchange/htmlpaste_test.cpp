@@ -22,6 +22,7 @@
 #include "framework/clipboard.h"
 #include "framework/prompt.h"
 #include "interchange/htmlinsert.h"
+#include "layout/reflow.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/style.h"
@@ -34,6 +35,7 @@
 #include "undo/undomanager.h"
 #include "view/viewclip.h"
 #include "view/zelview.h"
+#include "tableedit/tablemanager.h"
 
 using automationtest::AppHost;
 
@@ -146,6 +148,7 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
         QByteArray clip;
         const char* expect;
         bool tableSelected = false;
+        bool floatsRight = false;
     } rows[] = {
         {"bare HTML", "<b>rich</b>-", "Hello rich-world|Second line|"},
         {"HTML Format", HtmlFormat("<html><body><p>", "<b>rich</b>-", "</p></body></html>"), "Hello rich-world|Second line|"},
@@ -161,6 +164,8 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
          "Hello in divworld|Second line|"},
         {"a bookmark and form fields", "m<a name=\"mark\"></a>n<input type=checkbox><select><option>s</select>",
          "Hello mn\u00A8s  world|Second line|"},
+        {"a table at the right and text", "<table align=right width=40><tr><td>a</td></tr></table>x",
+         "Hello Txworld|Second line|", false, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -173,6 +178,18 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
             EXPECT_TRUE(dynamic_cast<CTable*>(selection->GetFirstFrame()->PeekContent())) << "the pasted table is selected";
         } else {
             EXPECT_EQ(selection->GetCount(), 0);
+        }
+        if (r.floatsRight) {
+            // Where the text it went into puts it: floating at the right edge from its line's top.
+            TCLine* line = doc->GetFirstBodyLine();
+            TCFrame* table = nullptr;
+            for (int i = 0; !table && i < line->GetCharCount(); ++i)
+                if (line->GetCharNode(uint16_t(i))->kind == 3)
+                    table = doc->FindFrameById(int32_t(line->GetCharNode(uint16_t(i))->value));
+            ASSERT_TRUE(table);
+            EXPECT_TRUE(table->IsFloating());
+            EXPECT_EQ(table->m_rect.right, line->GetFrame()->m_rect.right);
+            EXPECT_NEAR(table->m_rect.top, line->GetFrame()->m_rect.top + line->GetY() - line->GetHeight(), 30);
         }
         ExpectOneUndoGivesTheSavedDocument();
         doc->m_undoManager->Clear();
@@ -320,4 +337,126 @@ TEST_F(HtmlPaste, APastedNamedAnchorIsABookmarkAtTheCaret)
     ASSERT_TRUE(FindBookmarkRange(doc, b->m_id, range));
     EXPECT_EQ(range.m_start.GetLine(), doc->GetFirstBodyLine());
     EXPECT_EQ(range.m_start.GetIndex(), 6);
+}
+
+namespace {
+
+// A cell frame's text, paragraph ends left out.
+QString CellText(const TCFrame* frame)
+{
+    QString s;
+    for (TCLine* l = frame->GetFirstLine(); l; l = l->GetOwner()->GetNext(l)) {
+        for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+            if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->IsText() && n->TextCode() != 10 && n->TextCode() != 13)
+                s += QChar(n->TextCode());
+        if (l == l->GetOwner()->GetLast())
+            break;
+    }
+    return s;
+}
+
+} // namespace
+
+TEST_F(HtmlPaste, ATablePastedOntoABlockOfCellsFillsItRoundAndOneUndoGivesTheCellsBack)
+{
+    QByteArray grid = "<table>";
+    for (int r = 0; r < 4; ++r) {
+        grid += "<tr>";
+        for (int c = 0; c < 4; ++c)
+            grid += "<td>" + QByteArray::number(r * 4 + c + 1) + "</td>";
+        grid += "</tr>";
+    }
+    PasteAt(6, grid + "</table>");
+    TCSelectionSet* selection = view->GetZelOp()->GetSelection();
+    ASSERT_TRUE(selection && selection->GetCount() == 1);
+    auto* table = dynamic_cast<CTable*>(selection->GetFirstFrame()->PeekContent());
+    ASSERT_TRUE(table);
+    std::vector<std::vector<TCFrame*>> cells;
+    for (TCTableRow* row = table->GetFirstRow(); row; row = row->GetNextRow()) {
+        cells.emplace_back();
+        for (int c = 0; c < row->GetCellCount(); ++c)
+            cells.back().push_back(row->GetCellAt(c)->GetFrame());
+        if (row == table->GetLastRow())
+            break;
+    }
+    ASSERT_EQ(cells.size(), 4u);
+    ASSERT_EQ(cells[0].size(), 4u);
+    ASSERT_EQ(CellText(cells[3][3]), QStringLiteral("16"));
+    selection->RemoveAll(false);
+    doc->m_undoManager->Clear();
+    idsAtStart = doc->m_nextFrameId;
+    TCTableManager* tables = view->GetZelOp()->GetTableManager();
+    ASSERT_TRUE(tables);
+    // Rows as an edit in a cell leaves them: fitted to their text (the import leaves them taller).
+    tables->SelectTable(table);
+    tables->RefitTables(nullptr);
+    for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+        l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
+    ReflowLines(doc, doc->GetFirstBodyLine(), nullptr, 0);
+    doc->RelayoutAllPages(false);
+    const auto texts = [&] {
+        QStringList rows;
+        for (const auto& row : cells) {
+            QStringList line;
+            for (TCFrame* f : row)
+                line << CellText(f);
+            rows << line.join(QLatin1Char(' '));
+        }
+        return rows.join(QLatin1Char('/')).toStdString();
+    };
+    const std::string before = texts();
+    const struct {
+        const char* name;
+        int firstRow, firstColumn;
+        const char* expect;
+    } rows[] = {
+        {"2 x 2 into the whole 4 x 4", 0, 0, "a <b>b</b> a b/c d c d/a b a b/c d c d"},
+        {"into the lower right 3 x 3", 1, 1, "1 2 3 4/5 a b a/9 c d c/13 a b a"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        tables->SelectTable(table);
+        tables->m_blockRuns.clear();
+        for (size_t row = size_t(r.firstRow); row < cells.size(); ++row) {
+            auto run = std::make_unique<TCSelectionSet>();
+            for (size_t c = size_t(r.firstColumn); c < cells[row].size(); ++c)
+                run->AddTail(cells[row][c]);
+            tables->m_blockRuns.push_back(std::move(run));
+        }
+        tables->m_selectionState = 1;
+        // A block selected with the mouse leaves no text caret, and marks its cells' lines.
+        view->GetCaret()->ClearMode();
+        saved = Save();
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("text/html"),
+                      HtmlFormat("<html><body>", "<table><tr><td>a</td><td><b>b</b></td></tr><tr><td>c</td><td>d</td></tr></table>",
+                                 "</body></html>"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        view->OnCommand(57637);
+        QString expect = QString::fromLatin1(r.expect);
+        expect.replace(QStringLiteral("<b>"), QString()).replace(QStringLiteral("</b>"), QString());
+        EXPECT_EQ(texts(), expect.toStdString());
+        EXPECT_EQ(BodyText(doc), QStringLiteral("Hello T|world|Second line|")) << "the text around stays";
+        ASSERT_EQ(doc->m_undoManager->GetUndoCount(), 1);
+        view->OnCommand(undo::kEditUndo);
+        EXPECT_EQ(texts(), before);
+        const int32_t counter = doc->m_nextFrameId;
+        doc->m_nextFrameId = idsAtStart;
+        const undotest::Streams undone = Save();
+        doc->m_nextFrameId = counter;
+        EXPECT_TRUE(undone == saved) << undotest::Differences(saved, undone).toStdString();
+        doc->m_undoManager->Clear();
+        tables->m_blockRuns.clear();
+        tables->m_selectionState = 0;
+    }
+    // A clip without a table leaves the block's cells as they were.
+    tables->SelectTable(table);
+    auto run = std::make_unique<TCSelectionSet>();
+    run->AddTail(cells[0][0]);
+    tables->m_blockRuns.push_back(std::move(run));
+    tables->m_selectionState = 1;
+    PasteAt(0, "<p>no table</p>");
+    EXPECT_EQ(CellText(cells[0][0]), QStringLiteral("1"));
+    tables->m_blockRuns.clear();
+    tables->m_selectionState = 0;
 }

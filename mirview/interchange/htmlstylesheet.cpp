@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include <QFile>
 
@@ -63,7 +64,7 @@ enum : int {
     kPropBackground = 0, kPropBackgroundColor = 1, kPropColor = 22, kPropFontFamily = 26, kPropFontSize = 27,
     kPropFontStyle = 28, kPropFontWeight = 29, kPropMargin = 34, kPropMarginBottom = 35, kPropMarginTop = 38,
     kPropTextAlign = 51, kPropTextDecoration = 52, kPropTextIndent = 53, kPropLetterSpacing = 32, kPropLineHeight = 33,
-    kPropWordSpacing = 58,
+    kPropVerticalAlign = 56, kPropWordSpacing = 58,
 };
 constexpr uint32_t kCharLetterSpacing = 0x400000, kCharWordSpacing = 0x800000;
 constexpr uint32_t kParaLineSpacing = 0x8, kParaLineSpacingMode = 0x4000;
@@ -279,6 +280,19 @@ bool ApplyDeclaration(CZelDoc* doc, TCStyleAtt& s, int property, const QString& 
             p.SetAlignment(3);
         s.m_para.mask |= kParaAlign;
         return true;
+    case kPropVerticalAlign: {
+        // The rule's own codes: top 3, middle 2, bottom 0, justify 1. Another word (baseline,
+        // sub, a length) defines nothing, so that it cannot read as bottom.
+        static const std::pair<const char*, uint8_t> kCodes[] = {
+            {"top", 3}, {"middle", 2}, {"bottom", 0}, {"justify", 1}, {"adjust", 1}};
+        for (const auto& [word, code] : kCodes)
+            if (lower == QLatin1String(word)) {
+                p.SetVerticalAlign(code);
+                s.m_para.mask |= kParaMaskVerticalAlign;
+                return true;
+            }
+        return false;
+    }
     case kPropMargin: {
         int top = 0, right = 0, bottom = 0, left = 0;
         if (!css::ParseBoxLengths(value, top, right, bottom, left))

@@ -127,8 +127,10 @@ void CHtmlCellElement::SetAttributes(const QString* alignText, const QString* ba
 {
     if (alignText)
         align = htmlvalue::ParseHorzAlign(*alignText, 0);
-    if (valignText)
+    if (valignText) {
         valign = htmlvalue::ParseVertAlign(*valignText);
+        valignGiven = 1;
+    }
     if (backgroundText)
         background = *backgroundText;
     bgColor = ParseHtmlColor(bgcolor ? QStringView(*bgcolor) : QStringView());
@@ -143,7 +145,8 @@ void CHtmlCellElement::InheritRowAttributes(const QString& rowAlign, const QStri
 {
     if (!rowAlign.isEmpty() && align == -1)
         align = htmlvalue::ParseHorzAlign(rowAlign, 0);
-    if (!rowValign.isEmpty())
+    // The cell's own vertical alignment stays, as every browser shows it.
+    if (!rowValign.isEmpty() && !valignGiven)
         valign = htmlvalue::ParseVertAlign(rowValign);
     if (!rowBgColor.isEmpty() && bgColor == -1)
         bgColor = ParseHtmlColor(rowBgColor);

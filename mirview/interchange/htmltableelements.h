@@ -77,8 +77,8 @@ public:
     void SetAttributes(const QString* align, const QString* backgroundText, const QString* bgcolor,
                        const QString* bordercolor, const QString* valignText, const QString* widthText,
                        const QString* heightText, bool hasNowrap);
-    // A row's texts fill in: alignment and colours only where the cell has none; a vertical
-    // alignment always.
+    // A row's texts fill in where the cell has none of its own: alignment, vertical alignment and
+    // colours.
     void InheritRowAttributes(const QString& rowAlign, const QString& rowValign, const QString& rowBgColor,
                               const QString& rowBorderColor);
 
@@ -95,6 +95,7 @@ public:
     int attrHeight = -999999;
     int align = -1;
     int valign = 1;
+    uint8_t valignGiven = 0; // 1 the valign attribute gave it, 2 the style attribute
     QString background;
     int32_t borderColor = -1;
     // Per side: colour; width in pixels (the root's defaults); width (twips as the inline style

@@ -490,6 +490,10 @@ void Apply(Context& c, int property, const QString& value)
             para->textIndent = css::ParseLengthTwips(value) / 15;
         break;
     case kVerticalAlign:
+        if (cell && (value == QLatin1String("top") || value == QLatin1String("middle") || value == QLatin1String("bottom"))) {
+            cell->valign = htmlvalue::ParseVertAlign(value);
+            cell->valignGiven = 2;
+        }
         if (span && value == QLatin1String("sub"))
             span->subscriptOn = 1;
         if (span && value == QLatin1String("super"))

@@ -13,6 +13,7 @@
 #include "layout/measure.h"
 #include "layout/overflow.h"
 #include "layout/reflow.h"
+#include "layout/sidefloat.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -45,8 +46,16 @@ void TCLineComposer::PlaceLineObjects()
             AttachTableToPage(f);
         if (collectNotes && f->GetPlacementMode() == 0 && (f->m_type == TCFrame::kTable || f->m_type == TCFrame::kTextBox))
             svc.collectFootnoteRefs(m_doc, f, m_frame, m_line, floatingRefs);
-        // Floating frames keep the position they have relative to their basis.
+        // Floating frames keep the position they have relative to their basis; one at a side
+        // of its paragraph stands at the top of this line, on this line's page.
         if (f->GetPlacementMode() == 0 || m_vertical) {
+            if (!m_vertical && IsSideFloatingFrame(f)) {
+                if (f->m_type == TCFrame::kTable)
+                    AttachTableToPage(f);
+                if ((PlaceSideFloatingFrame(f) || f->GetPage() != pageBefore) && f->m_type == TCFrame::kTable
+                    && svc.tableMoved)
+                    svc.tableMoved(m_doc, f);
+            }
             if (collectNotes && f->GetPlacementMode() != 0 && f->m_type == TCFrame::kTable) {
                 tableRefs.clear();
                 tableSplitSetting = svc.collectFootnoteRefs(m_doc, f, m_frame, m_line, tableRefs);

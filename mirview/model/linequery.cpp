@@ -745,7 +745,20 @@ TRect TCLine::GetAnchoredFrameRect(TCFrame* frame, bool withMargins, bool firstT
             }
         }
         int align = (frame->m_reserved >> 5) & 3;
-        left = align == 1 ? f->m_rect.left : align == 2 ? f->m_rect.right - width : f->m_rect.left + frame->m_offsetX;
+        // Frames at the same side anchored before this one in the line stand side by side
+        // towards the middle, with their margins between them.
+        int32_t stacked = 0;
+        for (int i = 0; (align == 1 || align == 2) && m_nodes && i < m_nodes->GetSize(); ++i) {
+            const TCCharNode& n = (*m_nodes)[i];
+            if (n.IsObject() && int32_t(n.value) == frame->m_id)
+                break;
+            const TCFrame* g = GetObjectNodeFrame(doc, this, n);
+            if (g && g != frame && g->IsFloating() && g->m_basis == 2 && ((g->m_reserved >> 5) & 3) == align)
+                stacked += g->m_rect.Width() + g->m_margins.left + g->m_margins.right;
+        }
+        left = align == 1 ? f->m_rect.left + stacked
+               : align == 2 ? f->m_rect.right - width - stacked
+                            : f->m_rect.left + frame->m_offsetX;
         break;
     }
     default:

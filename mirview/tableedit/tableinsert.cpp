@@ -415,6 +415,25 @@ int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCCl
     return 1;
 }
 
+int FillBlockFromOutside(TCTableManager& m, CZelDoc* doc, const std::function<int()>& fill)
+{
+    if (!doc || !fill || m.m_selectionState != 1 || m.m_blockRuns.empty())
+        return 0;
+    std::unique_ptr<TCUndoClearCellTextRecord> record = RecordClearCellText(m);
+    if (!record)
+        return 0;
+    if (!fill()) {
+        // Swapping the texts back is what an undo of the record does.
+        record->ReplayClearCellText(m.m_operation);
+        return 0;
+    }
+    m.FitQueuedCells(0, 0);
+    if (TableUndoRecording(doc))
+        PushTableRecord(doc, undo::kClearCellText, std::move(record));
+    doc->SetModifiedMark(true);
+    return 1;
+}
+
 namespace {
 
 bool OverlapsVertically(const TRect& a, const TRect& b) { return a.top < b.bottom && b.top < a.bottom; }

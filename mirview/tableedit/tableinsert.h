@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "model/modeltypes.h"
@@ -68,6 +69,10 @@ int InsertTableForContent(TCZelOp* op, int32_t width, int columns, int rows, int
 void CopyClipCellsIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip);
 // With a block selected: the paste of a copied table into it. 1 when pasted.
 int PasteTableIntoBlock(TCTableManager& m, CZelDoc* doc, CTable* clipTable, TCClipData* clip);
+// The block's cells emptied into one undo step, then filled by fill (from another format): when it
+// answers 0 the cells get their text back and so does the caller. 0 too without a block, or when
+// a cell's text cannot be kept for the undo.
+int FillBlockFromOutside(TCTableManager& m, CZelDoc* doc, const std::function<int()>& fill);
 
 // A table of its own from the block (selection state 1): every run a row of copies of its cells,
 // steps and gaps filled so that the cells cover the rectangle round them (bounds, page

@@ -624,6 +624,26 @@ int PasteHtml(CZelView& view, const QMimeData& data, const QPoint* dropPoint)
     if (!import)
         return 0;
     const QByteArray bytes = data.data(HtmlMime());
+    // Onto a cell block a pasted table fills the cells as a copied one does: one undo step.
+    TCZelOp* op = view.GetZelOp();
+    if (TCTableManager* tables = op ? op->GetTableManager() : nullptr;
+        tables && tables->m_selectionState == 1 && !tables->m_blockRuns.empty()) {
+        if (tables->SelectionHasMarkedFrame())
+            return 0;
+        UndoCommandScope command(op->GetUndoManager(), kPasteUndoCommand);
+        const int done = FillBlockFromOutside(*tables, view.GetDocument(), [&] {
+            BulkLoadScope loading;
+            UndoRecordingOff off(op->GetUndoManager());
+            return import(*op, bytes);
+        });
+        if (!done)
+            return 0;
+        tables->BuildGrid(0);
+        if (TCCaret* caret = view.GetCaret())
+            caret->ClearMode();
+        view.GetDocument()->UpdateAllViews(nullptr);
+        return 1;
+    }
     return PasteThroughImporter(view, data, dropPoint, HtmlMime(), [&](TCZelOp& op) { return import(op, bytes); });
 }
 
