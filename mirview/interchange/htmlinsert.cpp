@@ -52,6 +52,7 @@
 #include "layout/framefit.h"
 #include "layout/lineedit.h"
 #include "layout/measure.h"
+#include "layout/sidefloat.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
