@@ -1628,9 +1628,18 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
         const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
         // A table has no box of its own from the page, so the layer's background and border
         // stay with it; our own pages write a floating table's so.
-        if (inner->m_type == TCFrame::kTable && !inner->GetGrapAtt() && frame->GetGrapAtt()
-            && (layer.backgroundColor >= 0 || layer.borderStyle >= 0))
-            inner->SetGrapAtt(frame->TakeGrapAtt());
+        if (inner->m_type == TCFrame::kTable && frame->GetGrapAtt() && (layer.backgroundColor >= 0 || layer.borderStyle >= 0)) {
+            if (TCGrapAtt* own = inner->GetGrapAtt()) {
+                // The table's own colour (its bgcolor) stays; the layer gives what the table lacks.
+                const TCGrapAtt* box = frame->GetGrapAtt();
+                if (layer.borderStyle >= 0 && own->m_pen.m_style == 0)
+                    own->m_pen = box->m_pen;
+                if (layer.backgroundColor >= 0 && !(own->m_brush.m_fillKind != 0 && own->m_brush.m_pattern != 0))
+                    own->m_brush = box->m_brush;
+            } else {
+                inner->SetGrapAtt(frame->TakeGrapAtt());
+            }
+        }
         inner->RemoveAnchor();
         frame->RemoveAnchor();
         if (TCFrameList* list = frame->GetOwnerList())
