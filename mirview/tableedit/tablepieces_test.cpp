@@ -1061,8 +1061,7 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
 
 // A tall box at the head of a cell's first line that no longer fits its page: the cut sends the
 // row on to the next piece, and the box goes with its line to that piece's page, standing at its
-// line there. Undo of the box's deletion puts it back there. (The bytes after undo still differ
-// in the second page's record: not checked here.)
+// line there. Undo of the box's deletion gives the saved bytes back, redo those of the deletion.
 TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1103,12 +1102,20 @@ TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
 
     PutCaretIn(t->GetFirstCell());
     Undo().Clear();
+    const formattest::Streams start = Save();
+    const int32_t ids = doc->m_nextFrameId;
+    const int pages = doc->GetBodyPageCount();
+    const TRect placed = box->m_rect;
     Op()->GetSelection()->RemoveAll(false);
     Op()->GetSelection()->AddTail(box);
     DeleteSelectedFrames(*Op(), 1);
     ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-    const TRect placed = box->m_rect;
+    // The row comes back to the first page, and the page the text no longer reaches goes (with
+    // the step, which puts that very page back).
+    EXPECT_EQ(doc->GetBodyPageCount(), pages - 1);
+    ExpectCycle(start, ids);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
     for (int cycle = 0; cycle < 2; ++cycle) {
         SCOPED_TRACE(cycle);
         ASSERT_EQ(Undo().Undo(Op()), 1);
