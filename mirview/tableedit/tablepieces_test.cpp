@@ -13,6 +13,7 @@
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
 #include "layout/reflow.h"
+#include "layout/textwrap.h"
 #include "model/framelist.h"
 #include "model/modelhooks.h"
 #include "model/textatt.h"
@@ -1008,7 +1009,9 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
 
 // A tall floating table put in the text, where it is cut over pages: the step keeps its cells as
 // they floated, and undo makes it one table again, with those cells, at its floating place; redo
-// cuts it over the pages again.
+// cuts it over the pages again. Undo gives the saved bytes of the floating table back (the lines
+// a cut cell's later piece held laid out in the joined cell, the text round the table laid out
+// where it floats), redo those of the table in the text.
 TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1021,6 +1024,9 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
     frame->m_flags &= ~TCFrame::kFlagPlacementMask;
     // Floating, it hangs from the first paragraph, on the page it stands on.
     ASSERT_EQ(frame->SetAnchor(doc->GetFirstBodyLine(), 0), 1);
+    // The text wraps round it where it floats.
+    ASSERT_TRUE(frame->GetPage());
+    RebuildRunAroundArray(frame->GetPage());
     Relayout();
     Relayout();
     ASSERT_EQ(frame->GetPage(), frame->m_anchorLine->GetPage());
@@ -1032,6 +1038,8 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
     const TRect floatingRect = frame->m_rect;
     std::vector<TRect> floatingCells;
     t->ForEachCell([&](TCTableCell* c) { floatingCells.push_back(c->GetFrame()->m_rect); });
+    const formattest::Streams floating = Save();
+    const int32_t ids = doc->m_nextFrameId;
 
     ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), frame->m_anchorLine, frame->m_anchorIndex, 1), 1);
     auto* record = dynamic_cast<TCUndoAnchorFrameRecord*>(Undo().GetUndoTop()->m_record.get());
@@ -1057,6 +1065,7 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
         EXPECT_GE(Chain(id).size(), 2u) << Dump().toStdString();
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     }
+    ExpectCycle(floating, ids);
 }
 
 // A tall box at the head of a cell's first line that no longer fits its page: the cut sends the
