@@ -179,6 +179,43 @@ protected:
         }
         return out;
     }
+    // The first cell of the first piece's last row made long enough to be cut over the pieces;
+    // the piece of it on the first page.
+    TCTableCell* CutTallCell(CTable* t)
+    {
+        const int32_t id = t->m_tableId;
+        TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+        TCLine* l = tall->GetFrame()->GetFirstLine();
+        const uint16_t attr = l->GetCharNode(0)->attr;
+        l->GetNodes()->RemoveAll();
+        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
+        ReflowFrame(doc.get(), tall->GetFrame());
+        Tables().QueueCellForFit(tall, 0);
+        Relayout();
+        Tables().MergeTablePieces(t, nullptr);
+        Tables().SelectTable(t);
+        Tables().BuildGrid(1);
+        Relayout();
+        return Chain(id).front().table->GetLastRow()->GetFirstCell();
+    }
+    // A text box of the height put in the text at the head of the line, on the page.
+    TCFrame* BoxInText(TCLine* line, int32_t height, TCPage* page)
+    {
+        auto* box = doc->NewFrame(TCFrame::kTextBox);
+        box->SetFrameRect({0, 0, 1200, height}, true);
+        box->m_flags |= 0x100;
+        doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        box->SetPage(page, 0);
+        box->EnsureLineList();
+        auto* inBox = new TCLine;
+        inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
+        inBox->SetLineFlag(6, 3);
+        box->GetLineList()->AddTail(inBox);
+        if (box->SetAnchor(line, 0) != 1)
+            return nullptr;
+        ReflowFrame(doc.get(), box);
+        return box;
+    }
     // The action of the step Undo takes back next: pages the layout appended go with the edit
     // below them.
     uint32_t TopStep() const
@@ -949,36 +986,12 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     ASSERT_TRUE(t);
     const int32_t id = t->m_tableId;
     ASSERT_GE(Chain(id).size(), 2u);
-    TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
-    {
-        TCLine* l = tall->GetFrame()->GetFirstLine();
-        const uint16_t attr = l->GetCharNode(0)->attr;
-        l->GetNodes()->RemoveAll();
-        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
-        ReflowFrame(doc.get(), tall->GetFrame());
-        Tables().QueueCellForFit(tall, 0);
-        Relayout();
-        Tables().MergeTablePieces(t, nullptr);
-        Tables().SelectTable(t);
-        Tables().BuildGrid(1);
-        Relayout();
-    }
-    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    TCTableCell* tall = CutTallCell(t);
     ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
     TCLine* moving = tall->GetFrame()->GetLastLine();
     TCPage* page = Chain(id).front().table->GetFrame()->GetPage();
-    auto* box = doc->NewFrame(TCFrame::kTextBox);
-    box->SetFrameRect({0, 0, 1200, 2400}, true);
-    box->m_flags |= 0x100;
-    doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
-    box->SetPage(page, 0);
-    box->EnsureLineList();
-    auto* inBox = new TCLine;
-    inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
-    inBox->SetLineFlag(6, 3);
-    box->GetLineList()->AddTail(inBox);
-    ASSERT_EQ(box->SetAnchor(moving, 0), 1);
-    ReflowFrame(doc.get(), box);
+    TCFrame* box = BoxInText(moving, 2400, page);
+    ASSERT_TRUE(box);
     Tables().QueueCellForFit(tall, 0);
     Relayout();
     // Joined and cut again: the layout the text alone gives (laid out twice, so that the box
@@ -1005,6 +1018,55 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     EXPECT_EQ(moving->GetFrame(), tall->GetFrame()) << "back in the first piece" << Dump().toStdString();
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     ExpectCycle(start, ids);
+}
+
+// A box in the text at the head of a cut cell's first piece takes room there, so that the cut
+// sends more of the cell's lines on to the next piece. Deleting the box (one step) frees that
+// room: the next piece gives its first lines back to the first piece, as laying the text out
+// afresh places them. (Undo puts the box back with the line alone laid out: its bytes are not
+// those saved before, and are not compared here.)
+TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesLinesBack)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    TCTableCell* tall = CutTallCell(t);
+    ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
+    auto linesOf = [](TCTableCell* c) {
+        int n = 0;
+        for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l))
+            ++n;
+        return n;
+    };
+    const int alone = linesOf(tall);
+    ASSERT_GE(alone, 1);
+    TCFrame* box = BoxInText(tall->GetFrame()->GetFirstLine(), 420, Chain(id).front().table->GetFrame()->GetPage());
+    ASSERT_TRUE(box);
+    Tables().QueueCellForFit(tall, 0);
+    Relayout();
+    Relayout();
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
+    ASSERT_EQ(box->m_anchorLine, tall->GetFrame()->GetFirstLine()) << "the box opens the first piece" << Dump().toStdString();
+    ASSERT_LT(linesOf(tall), alone) << "the box sends lines on" << Dump().toStdString();
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+
+    Op()->GetSelection()->RemoveAll(false);
+    Op()->GetSelection()->AddTail(box);
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    EXPECT_EQ(linesOf(tall), alone) << "the lines are back in the first piece" << Dump().toStdString();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // As the text alone lays out.
+    const formattest::Streams deleted = Save();
+    Relayout();
+    EXPECT_TRUE(Save() == deleted) << formattest::Differences(Save(), deleted).toStdString() << Dump().toStdString();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    EXPECT_EQ(box->m_anchorLine, tall->GetFrame()->GetFirstLine()) << Dump().toStdString();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
 // A tall floating table put in the text, where it is cut over pages: the step keeps its cells as
