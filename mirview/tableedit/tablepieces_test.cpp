@@ -977,9 +977,9 @@ TEST_F(TableUndo, EveryTablesCellsAreFoundByIdAndPositionsInThemResolve)
 } // namespace
 
 // A tall box in the text at the end of a cut cell's first piece sends its line on to the second
-// piece, where it opens the piece. Deleting the box (one step) leaves the line short: the piece
-// it opens gives it back to the first piece, where it fits again. Undo gives the saved bytes back
-// and redo those of the deletion.
+// piece, where it opens the piece and the box stands with it. Deleting the box (one step) lays
+// that line out again, short: it goes back to the first piece, as laying the text out afresh
+// places it. Undo gives the saved bytes back and redo those of the deletion.
 TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1006,6 +1006,9 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     TCTableCell* second = TCTableCell::GetNextPiece(doc.get(), tall);
     ASSERT_TRUE(second);
     ASSERT_EQ(second->GetFrame()->GetFirstLine(), moving) << Dump().toStdString();
+    EXPECT_EQ(box->GetPage(), second->GetFrame()->GetPage()) << "the box stands in its line's piece";
+    EXPECT_GE(box->m_rect.top, second->GetFrame()->m_rect.top) << Dump().toStdString();
+    EXPECT_LE(box->m_rect.bottom, second->GetFrame()->m_rect.bottom) << Dump().toStdString();
     PutCaretIn(t->GetFirstCell());
     Undo().Clear();
     const formattest::Streams start = Save();
@@ -1015,8 +1018,13 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     Op()->GetSelection()->AddTail(box);
     DeleteSelectedFrames(*Op(), 1);
     ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    EXPECT_LT(moving->GetHeight(), 2400) << "laid out without the box";
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
     EXPECT_EQ(moving->GetFrame(), tall->GetFrame()) << "back in the first piece" << Dump().toStdString();
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const formattest::Streams deleted = Save();
+    Relayout();
+    EXPECT_TRUE(Save() == deleted) << formattest::Differences(Save(), deleted).toStdString() << Dump().toStdString();
     ExpectCycle(start, ids);
 }
 
