@@ -100,7 +100,6 @@ constexpr char kJisCodes[] = "jiscodes (outside library)";
 constexpr char kFormattingIssue[] = "\"Formatting: character and paragraph attributes, bullets and outline numbering\"";
 [[maybe_unused]] constexpr char kClipsIssue[] = "\"Clips: container, private clipboard format, renderings, pasting into a document, document clip; find engine\"";
 constexpr char kTableEditing[] = "not scheduled: table editing and calculation";
-constexpr char kUndoLater[] = "not scheduled: undo records of pages and frames";
 [[maybe_unused]] constexpr char kSelectionDrag[] = "not scheduled: dragging and dropping the text selection (editing engine)";
 constexpr char kMacros[] = "not scheduled: the macro recorder (automation and macros)";
 constexpr char kContextPanels[] = "not scheduled: context tool panels (document view)";
@@ -712,8 +711,6 @@ const TCUnfilledSlot kUnfilled[] = {
 
 
 
-    {"FlowServices()", "undoCollectsDeletedPages", kUndoLater},
-    {"FlowServices()", "keepDeletedPages", kUndoLater},
 
 
     {"LineEditHooks()", "viewLineRemoved", "not scheduled: the view's remembered line with two counters (document view)"},

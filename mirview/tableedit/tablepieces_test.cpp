@@ -13,6 +13,7 @@
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
 #include "layout/reflow.h"
+#include "layout/textwrap.h"
 #include "model/framelist.h"
 #include "model/modelhooks.h"
 #include "model/textatt.h"
@@ -177,6 +178,43 @@ protected:
             }
         }
         return out;
+    }
+    // The first cell of the first piece's last row made long enough to be cut over the pieces;
+    // the piece of it on the first page.
+    TCTableCell* CutTallCell(CTable* t)
+    {
+        const int32_t id = t->m_tableId;
+        TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+        TCLine* l = tall->GetFrame()->GetFirstLine();
+        const uint16_t attr = l->GetCharNode(0)->attr;
+        l->GetNodes()->RemoveAll();
+        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
+        ReflowFrame(doc.get(), tall->GetFrame());
+        Tables().QueueCellForFit(tall, 0);
+        Relayout();
+        Tables().MergeTablePieces(t, nullptr);
+        Tables().SelectTable(t);
+        Tables().BuildGrid(1);
+        Relayout();
+        return Chain(id).front().table->GetLastRow()->GetFirstCell();
+    }
+    // A text box of the height put in the text at the head of the line, on the page.
+    TCFrame* BoxInText(TCLine* line, int32_t height, TCPage* page)
+    {
+        auto* box = doc->NewFrame(TCFrame::kTextBox);
+        box->SetFrameRect({0, 0, 1200, height}, true);
+        box->m_flags |= 0x100;
+        doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
+        box->SetPage(page, 0);
+        box->EnsureLineList();
+        auto* inBox = new TCLine;
+        inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
+        inBox->SetLineFlag(6, 3);
+        box->GetLineList()->AddTail(inBox);
+        if (box->SetAnchor(line, 0) != 1)
+            return nullptr;
+        ReflowFrame(doc.get(), box);
+        return box;
     }
     // The action of the step Undo takes back next: pages the layout appended go with the edit
     // below them.
@@ -939,45 +977,21 @@ TEST_F(TableUndo, EveryTablesCellsAreFoundByIdAndPositionsInThemResolve)
 } // namespace
 
 // A tall box in the text at the end of a cut cell's first piece sends its line on to the second
-// piece, where it opens the piece. Deleting the box (one step) leaves the line short: the piece
-// it opens gives it back to the first piece, where it fits again. Undo gives the saved bytes back
-// and redo those of the deletion.
+// piece, where it opens the piece and the box stands with it. Deleting the box (one step) lays
+// that line out again, short: it goes back to the first piece, as laying the text out afresh
+// places it. Undo gives the saved bytes back and redo those of the deletion.
 TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
 {
     CTable* t = Insert(40, 3, 3);
     ASSERT_TRUE(t);
     const int32_t id = t->m_tableId;
     ASSERT_GE(Chain(id).size(), 2u);
-    TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
-    {
-        TCLine* l = tall->GetFrame()->GetFirstLine();
-        const uint16_t attr = l->GetCharNode(0)->attr;
-        l->GetNodes()->RemoveAll();
-        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
-        ReflowFrame(doc.get(), tall->GetFrame());
-        Tables().QueueCellForFit(tall, 0);
-        Relayout();
-        Tables().MergeTablePieces(t, nullptr);
-        Tables().SelectTable(t);
-        Tables().BuildGrid(1);
-        Relayout();
-    }
-    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    TCTableCell* tall = CutTallCell(t);
     ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
     TCLine* moving = tall->GetFrame()->GetLastLine();
     TCPage* page = Chain(id).front().table->GetFrame()->GetPage();
-    auto* box = doc->NewFrame(TCFrame::kTextBox);
-    box->SetFrameRect({0, 0, 1200, 2400}, true);
-    box->m_flags |= 0x100;
-    doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
-    box->SetPage(page, 0);
-    box->EnsureLineList();
-    auto* inBox = new TCLine;
-    inBox->EnsureNodes()->InsertText(QStringLiteral("box\n"), 0, 0);
-    inBox->SetLineFlag(6, 3);
-    box->GetLineList()->AddTail(inBox);
-    ASSERT_EQ(box->SetAnchor(moving, 0), 1);
-    ReflowFrame(doc.get(), box);
+    TCFrame* box = BoxInText(moving, 2400, page);
+    ASSERT_TRUE(box);
     Tables().QueueCellForFit(tall, 0);
     Relayout();
     // Joined and cut again: the layout the text alone gives (laid out twice, so that the box
@@ -992,6 +1006,9 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     TCTableCell* second = TCTableCell::GetNextPiece(doc.get(), tall);
     ASSERT_TRUE(second);
     ASSERT_EQ(second->GetFrame()->GetFirstLine(), moving) << Dump().toStdString();
+    EXPECT_EQ(box->GetPage(), second->GetFrame()->GetPage()) << "the box stands in its line's piece";
+    EXPECT_GE(box->m_rect.top, second->GetFrame()->m_rect.top) << Dump().toStdString();
+    EXPECT_LE(box->m_rect.bottom, second->GetFrame()->m_rect.bottom) << Dump().toStdString();
     PutCaretIn(t->GetFirstCell());
     Undo().Clear();
     const formattest::Streams start = Save();
@@ -1001,14 +1018,70 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     Op()->GetSelection()->AddTail(box);
     DeleteSelectedFrames(*Op(), 1);
     ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    EXPECT_LT(moving->GetHeight(), 2400) << "laid out without the box";
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
     EXPECT_EQ(moving->GetFrame(), tall->GetFrame()) << "back in the first piece" << Dump().toStdString();
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    const formattest::Streams deleted = Save();
+    Relayout();
+    EXPECT_TRUE(Save() == deleted) << formattest::Differences(Save(), deleted).toStdString() << Dump().toStdString();
     ExpectCycle(start, ids);
+}
+
+// A box in the text at the head of a cut cell's first piece takes room there, so that the cut
+// sends more of the cell's lines on to the next piece. Deleting the box (one step) frees that
+// room: the next piece gives its first lines back to the first piece, as laying the text out
+// afresh places them. (Undo puts the box back with the line alone laid out: its bytes are not
+// those saved before, and are not compared here.)
+TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesLinesBack)
+{
+    CTable* t = Insert(40, 3, 3);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    TCTableCell* tall = CutTallCell(t);
+    ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
+    auto linesOf = [](TCTableCell* c) {
+        int n = 0;
+        for (TCLine* l = c->GetFrame()->GetFirstLine(); l; l = c->GetFrame()->GetLineList()->GetNext(l))
+            ++n;
+        return n;
+    };
+    const int alone = linesOf(tall);
+    ASSERT_GE(alone, 1);
+    TCFrame* box = BoxInText(tall->GetFrame()->GetFirstLine(), 420, Chain(id).front().table->GetFrame()->GetPage());
+    ASSERT_TRUE(box);
+    Tables().QueueCellForFit(tall, 0);
+    Relayout();
+    Relayout();
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    ASSERT_EQ(tall->GetPieceState(), TCTableCell::kFirstPiece) << Dump().toStdString();
+    ASSERT_EQ(box->m_anchorLine, tall->GetFrame()->GetFirstLine()) << "the box opens the first piece" << Dump().toStdString();
+    ASSERT_LT(linesOf(tall), alone) << "the box sends lines on" << Dump().toStdString();
+    PutCaretIn(t->GetFirstCell());
+    Undo().Clear();
+
+    Op()->GetSelection()->RemoveAll(false);
+    Op()->GetSelection()->AddTail(box);
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    EXPECT_EQ(linesOf(tall), alone) << "the lines are back in the first piece" << Dump().toStdString();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    // As the text alone lays out.
+    const formattest::Streams deleted = Save();
+    Relayout();
+    EXPECT_TRUE(Save() == deleted) << formattest::Differences(Save(), deleted).toStdString() << Dump().toStdString();
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
+    EXPECT_EQ(box->m_anchorLine, tall->GetFrame()->GetFirstLine()) << Dump().toStdString();
+    EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
 // A tall floating table put in the text, where it is cut over pages: the step keeps its cells as
 // they floated, and undo makes it one table again, with those cells, at its floating place; redo
-// cuts it over the pages again.
+// cuts it over the pages again. Undo gives the saved bytes of the floating table back (the lines
+// a cut cell's later piece held laid out in the joined cell, the text round the table laid out
+// where it floats), redo those of the table in the text.
 TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1021,6 +1094,9 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
     frame->m_flags &= ~TCFrame::kFlagPlacementMask;
     // Floating, it hangs from the first paragraph, on the page it stands on.
     ASSERT_EQ(frame->SetAnchor(doc->GetFirstBodyLine(), 0), 1);
+    // The text wraps round it where it floats.
+    ASSERT_TRUE(frame->GetPage());
+    RebuildRunAroundArray(frame->GetPage());
     Relayout();
     Relayout();
     ASSERT_EQ(frame->GetPage(), frame->m_anchorLine->GetPage());
@@ -1032,6 +1108,8 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
     const TRect floatingRect = frame->m_rect;
     std::vector<TRect> floatingCells;
     t->ForEachCell([&](TCTableCell* c) { floatingCells.push_back(c->GetFrame()->m_rect); });
+    const formattest::Streams floating = Save();
+    const int32_t ids = doc->m_nextFrameId;
 
     ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), frame->m_anchorLine, frame->m_anchorIndex, 1), 1);
     auto* record = dynamic_cast<TCUndoAnchorFrameRecord*>(Undo().GetUndoTop()->m_record.get());
@@ -1057,12 +1135,12 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
         EXPECT_GE(Chain(id).size(), 2u) << Dump().toStdString();
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     }
+    ExpectCycle(floating, ids);
 }
 
 // A tall box at the head of a cell's first line that no longer fits its page: the cut sends the
 // row on to the next piece, and the box goes with its line to that piece's page, standing at its
-// line there. Undo of the box's deletion puts it back there. (The bytes after undo still differ
-// in the second page's record: not checked here.)
+// line there. Undo of the box's deletion gives the saved bytes back, redo those of the deletion.
 TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1103,12 +1181,20 @@ TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
 
     PutCaretIn(t->GetFirstCell());
     Undo().Clear();
+    const formattest::Streams start = Save();
+    const int32_t ids = doc->m_nextFrameId;
+    const int pages = doc->GetBodyPageCount();
+    const TRect placed = box->m_rect;
     Op()->GetSelection()->RemoveAll(false);
     Op()->GetSelection()->AddTail(box);
     DeleteSelectedFrames(*Op(), 1);
     ASSERT_EQ(TopStep(), undo::kInTextFrameDeleted);
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
-    const TRect placed = box->m_rect;
+    // The row comes back to the first page, and the page the text no longer reaches goes (with
+    // the step, which puts that very page back).
+    EXPECT_EQ(doc->GetBodyPageCount(), pages - 1);
+    ExpectCycle(start, ids);
+    ASSERT_EQ(Undo().Redo(Op()), 1);
     for (int cycle = 0; cycle < 2; ++cycle) {
         SCOPED_TRACE(cycle);
         ASSERT_EQ(Undo().Undo(Op()), 1);

@@ -549,10 +549,8 @@ void FollowNestedTables(CZelDoc* doc, CTable* table)
                     // Composed for certain: the line places its tables again.
                     l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
                 } else if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n && n->IsObject()) {
-                    // Boxes laid out as characters stand where their lines put them, too; the
-                    // text of a cut cell is left to the cut, which lays it out itself.
-                    if (c->GetPieceState() != TCTableCell::kWhole)
-                        continue;
+                    // Boxes laid out as characters stand where their lines put them, too, in
+                    // whichever piece of a cut cell holds their line.
                     TCFrame* object = doc->FindFrameById(int32_t(n->value), l);
                     if (!object || object->GetPlacementMode() == 0)
                         continue;

@@ -13,6 +13,7 @@
 #include "model/framelist.h"
 #include "model/linelist.h"
 #include "model/page.h"
+#include "model/pagearray.h"
 #include "model/typeset.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
@@ -174,6 +175,46 @@ bool DeleteTableBesideTable(TCZelOp& op, TCFrame* table, bool withUndo)
     return true;
 }
 
+// Opens the manager's page keeper on the record's list for the layout of a step, and closes it
+// again; without a record nothing is kept.
+class DroppedPagesKept {
+public:
+    DroppedPagesKept(TCUndoManager* manager, TCUndoDeletedFramesRecord* record)
+        : m_manager(record ? manager : nullptr)
+    {
+        if (m_manager)
+            m_previous = m_manager->SetPageKeeper(&record->m_droppedPages);
+    }
+    ~DroppedPagesKept() { Close(); }
+    DroppedPagesKept(const DroppedPagesKept&) = delete;
+    DroppedPagesKept& operator=(const DroppedPagesKept&) = delete;
+    void Close()
+    {
+        // A history cleared meanwhile closed the keeper already.
+        if (m_manager && m_manager->IsKeepingPages())
+            m_manager->SetPageKeeper(m_previous);
+        m_manager = nullptr;
+    }
+
+private:
+    TCUndoManager* m_manager = nullptr;
+    std::vector<std::unique_ptr<TCPage>>* m_previous = nullptr;
+};
+
+// The kept pages go back at their numbers, so that the text (and any frame recorded by page)
+// finds them where they were.
+void PutDroppedPagesBack(CZelDoc* doc, std::vector<std::unique_ptr<TCPage>>& kept)
+{
+    TCPageArray* pages = doc->GetPageArray();
+    if (!pages || kept.empty())
+        return;
+    std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->m_pageNumber < b->m_pageNumber; });
+    for (auto& page : kept)
+        pages->InsertPage(std::clamp(int(page->m_pageNumber) - 1, 0, pages->GetSize()), std::move(page));
+    kept.clear();
+    doc->UpdateAllViews(nullptr, 16, {fw::HintKind::PageArray, pages});
+}
+
 } // namespace
 
 TCUndoDeletedFramesRecord::TCUndoDeletedFramesRecord(TCUndoManager* manager) : m_manager(manager) {}
@@ -192,7 +233,7 @@ TCUndoDeletedFramesRecord::~TCUndoDeletedFramesRecord()
 
 bool TCUndoDeletedFramesRecord::HoldsFrames() const
 {
-    return (m_frames && m_frames->HoldsFrames()) || (m_anchored && m_anchored->GetFirst());
+    return (m_frames && m_frames->HoldsFrames()) || (m_anchored && m_anchored->GetFirst()) || !m_droppedPages.empty();
 }
 
 int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
@@ -200,6 +241,7 @@ int TCUndoDeletedFramesRecord::Undo(TCZelOp* op)
     CZelDoc* doc = DocOf(op);
     if (!doc || !op->GetSelection() || !m_frames || !m_manager)
         return 0;
+    PutDroppedPagesBack(doc, m_droppedPages);
     // Everything goes back before any line is composed: the frames' text counts its note
     // references from the texts put back, and placing notes by the old numbers would take other
     // notes' texts along.
@@ -273,6 +315,7 @@ int TCUndoDeletedFramesRecord::Redo(TCZelOp* op)
     TCPage* page = selection->GetFirstFrame()->GetPage();
     const bool wrapped = selection->HasWrapSideSet();
     InvalidateSelectedFrames(doc, selection);
+    DroppedPagesKept keeper(m_manager, this);
     TakeReferences(doc, selection, this);
     if (!m_manager->UndoInsertFrames(op, m_frames.get()))
         return 0;
@@ -336,17 +379,23 @@ void DeleteSelectedFrames(TCZelOp& op, int withUndo)
             undo->Clear();
         }
     }
+    // The record stays where it is once pushed: the keeper may stay open on it for the layout
+    // below, and is closed before a record that was not taken goes.
+    DroppedPagesKept keeper(undo, record.get());
     TakeReferences(doc, selection, record.get());
     if (record) {
         if (!undo->UndoInsertFrames(&op, record->m_frames.get())) {
+            keeper.Close();
             undo->Clear();
             if (previousGroupMode >= 0)
                 undo->SetGroupMode(previousGroupMode, 0);
             return;
         }
         std::unique_ptr<TCUndoRecord> base = std::move(record);
-        if (!undo->PushAction(inText ? undo::kInTextFrameDeleted : undo::kFramesDeleted, base))
+        if (!undo->PushAction(inText ? undo::kInTextFrameDeleted : undo::kFramesDeleted, base)) {
+            keeper.Close();
             undo->Clear();
+        }
         if (previousGroupMode >= 0)
             undo->SetGroupMode(previousGroupMode, 0);
     } else {

@@ -14,6 +14,7 @@
 class TCBookmark;
 class TCFrameList;
 class TCLineList;
+class TCPage;
 class TCUndoInsertedFramesRecord;
 class TCUndoManager;
 class TCZelOp;
@@ -41,6 +42,9 @@ public:
     // The first footnote (low half) and endnote (high half) numbers the deletion took: the notes
     // are laid out again from them when they come back.
     int32_t m_noteRenumbering = 0;
+    // Empty pages the layout deleted as the frames went (in page order): undo puts these very
+    // pages back before the text flows onto them again.
+    std::vector<std::unique_ptr<TCPage>> m_droppedPages;
     TCUndoManager* m_manager = nullptr;
 };
 

@@ -68,6 +68,26 @@ std::unique_ptr<TCUndoTableGeometry> GeometryOfTableToBeCut(CZelDoc* doc, TCFram
     return geometry;
 }
 
+// The join gives the cells back the lines their later pieces held, waiting for layout. They are
+// laid out as a cell's text is when it is made, letting the cell grow, and the fit that follows
+// sizes the cells to them.
+void LayOutJoinedCells(CZelDoc* doc, CTable* table)
+{
+    table->ForEachCell([&](TCTableCell* c) {
+        TCFrame* f = c->GetFrame();
+        TCLineList* lines = f ? f->GetLineList() : nullptr;
+        bool waiting = false;
+        for (TCLine* l = lines ? lines->GetFirst() : nullptr; l && !waiting; l = lines->GetNext(l))
+            waiting = l->GetY() == -1;
+        if (!waiting)
+            return;
+        const uint32_t flags = f->m_flags;
+        f->m_flags |= TCFrame::kFlagGrowsWithText;
+        RecomposeFrameLines(doc, f);
+        f->m_flags = (f->m_flags & ~TCFrame::kFlagGrowsWithText) | (flags & TCFrame::kFlagGrowsWithText);
+    });
+}
+
 // A table leaving the text: its pieces become one table again and, with a snapshot, its cells go
 // back to where they were while it floated, fitted once from a fit queue of their own.
 void JoinTableAsItFloated(CZelDoc* doc, TCFrame* frame, const TCUndoTableGeometry* geometry)
@@ -79,7 +99,10 @@ void JoinTableAsItFloated(CZelDoc* doc, TCFrame* frame, const TCUndoTableGeometr
     if (GetNextTablePiece(doc, table) || GetPrevTablePiece(doc, table))
         tables->MergeTablePieces(GetFirstTablePiece(doc, table), nullptr);
     table = dynamic_cast<CTable*>(frame->GetContent());
-    if (!table || !geometry || !UndoServices().restoreTableGeometry)
+    if (!table)
+        return;
+    LayOutJoinedCells(doc, table);
+    if (!geometry || !UndoServices().restoreTableGeometry)
         return;
     CTable* previous = tables->m_currentTable;
     std::vector<TCTableCell*> aside;
@@ -168,6 +191,9 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
                 top = lineRect.top;
             }
             MoveFrameToPage(doc, page, frame, left - frame->m_rect.left, top - frame->m_rect.top, true);
+            // The text was laid out around the frame where it stood in the text: it takes the
+            // room back now that the frame floats where it did.
+            Compose(doc, Prev(line) ? Prev(line) : line, line);
         }
         caret->m_mode = TCCaret::kNone;
         Select(selection, frame);

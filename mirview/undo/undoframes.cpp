@@ -82,6 +82,17 @@ void ComposeAfterAnchorLeft(CZelDoc* doc, TCLine* line, int index)
         FlowServices().joinNextPieceText(doc, line);
     InvalidateFrameArea(doc, piece);
     Compose(doc, ComposeStart(line, index), piece->GetLastLine());
+    // A paragraph begun in an earlier piece is composed there only, up to that piece's end: the
+    // lines of the piece the anchor opened are laid out from its head, too.
+    if (line->GetFrame() == piece) {
+        TCLine* last = piece->GetLastLine();
+        for (TCLine* l = line; l; l = Next(l)) {
+            SetLineRelayoutPending(l, true);
+            if (l == last)
+                break;
+        }
+        ComposeFromLine(doc, line, last, 0, kRepaintToFrameEnd, nullptr, 0);
+    }
     if (UndoServices().joinCellPieces)
         UndoServices().joinCellPieces(doc, line);
 }

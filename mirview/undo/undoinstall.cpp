@@ -77,6 +77,13 @@ void InstallUndoServices()
         if (doc && doc->m_undoManager)
             doc->m_undoManager->RecordPageInsertion(doc, inserted);
     };
+    FlowServices().undoCollectsDeletedPages = [](CZelDoc* doc) {
+        return doc && doc->m_undoManager && doc->m_undoManager->IsKeepingPages();
+    };
+    FlowServices().keepDeletedPages = [](CZelDoc* doc, std::vector<std::unique_ptr<TCPage>>&& pages) {
+        if (doc && doc->m_undoManager)
+            doc->m_undoManager->KeepDeletedPages(std::move(pages));
+    };
     FlowServices().recordFrameResize = RecordFrameResize;
     InputServices().deleteSelectedFrames = [](TCZelOp& op, int withUndo) { DeleteSelectedFrames(op, withUndo); };
     RangeCommandServices().recordFrameAction = RecordFrameAction;

@@ -25,6 +25,7 @@
 #include "model/framecontent.h"
 #include "model/framelist.h"
 #include "model/line.h"
+#include "model/page.h"
 
 TCUndoServices& UndoServices()
 {
@@ -127,6 +128,8 @@ void TCUndoManager::Clear()
     }
     DeleteStack(m_undoTop, m_undoCount);
     DeleteStack(m_redoTop, m_redoCount);
+    // The record whose keeper was open may have gone with the stacks.
+    m_pageKeeper = nullptr;
     m_lastBreakRecord = nullptr;
     m_groupMode = 0;
     m_groupStartPending = 0;
@@ -341,6 +344,24 @@ void TCUndoManager::RelayoutAfterReplay(TCZelOp* op, uint32_t actionId)
         return;
     caret->m_chartUpdate = 1;
     caret->FlushChartUpdate();
+}
+
+// ---- pages the layout deletes during a step ----
+
+void TCUndoManager::KeepDeletedPages(std::vector<std::unique_ptr<TCPage>>&& pages)
+{
+    if (!m_pageKeeper)
+        return; // the caller's pages go with the vector
+    for (auto& page : pages)
+        if (page)
+            m_pageKeeper->push_back(std::move(page));
+}
+
+std::vector<std::unique_ptr<TCPage>>* TCUndoManager::SetPageKeeper(std::vector<std::unique_ptr<TCPage>>* keeper)
+{
+    std::vector<std::unique_ptr<TCPage>>* previous = m_pageKeeper;
+    m_pageKeeper = keeper;
+    return previous;
 }
 
 // ---- frames kept by records ----

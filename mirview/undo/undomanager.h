@@ -147,6 +147,15 @@ public:
     void ReleaseKeptOleItem(TCFrame* frame);
     const std::vector<TCFrameContent*>* GetKeptOleItems() const { return m_keptOleItems.get(); }
 
+    // ---- empty pages the layout deletes during a step ----
+    // While a step's record has its keeper open, such pages go into it rather than being deleted,
+    // so that undo puts the same pages, with their frames' ids, back before the text flows onto
+    // them (a page the layout made anew would take fresh ids).
+    bool IsKeepingPages() const { return m_pageKeeper != nullptr; }
+    void KeepDeletedPages(std::vector<std::unique_ptr<TCPage>>&& pages);
+    // Opens the keeper (null closes it); the previous one, for nesting.
+    std::vector<std::unique_ptr<TCPage>>* SetPageKeeper(std::vector<std::unique_ptr<TCPage>>* keeper);
+
     // ---- scratch storage of kept embedded items ----
     // Writes every kept item into a new scratch compound file (private to the user, in the
     // runtime folder) and keeps it open; without kept items the manager holds none. False when
@@ -423,6 +432,7 @@ private:
     void CloseScratch();
 
     std::unique_ptr<std::vector<TCFrameContent*>> m_keptOleItems;
+    std::vector<std::unique_ptr<TCPage>>* m_pageKeeper = nullptr;
     std::unique_ptr<fw::CompoundFile> m_scratchFile;
     std::unique_ptr<fw::Storage> m_scratchRoot;
     QString m_scratchPath;
