@@ -6,218 +6,35 @@
 // paste-failed box and the document is left as it was; a block copied in one program process and
 // pasted twice in another arrives twice and is saved. Skipped where a tool is missing.
 #include <cstdio>
+#include <set>
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
 
-#include <gtest/gtest.h>
-
-#include "app/recovery_testing.h"
-#include "app/services.h"
-#include "app/xwindows_testing.h"
 #include "docfile/olefile_testing.h"
-#include "framework/profile.h"
-#include "framework/profile_testing.h"
-#include "framework/xvfb_testing.h"
-#include "mir_testdirs.h"
-#include "pathstore.h"
+#include "view/clippeers_testing.h"
 
 namespace {
 
-const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
-const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
-const QString kKeep = QStringLiteral(MIR_BINARY_DIR "/viewclippeersx-%1.png");
-const char kTitle[] = "Mireth Viewer - %1";
-// Every stream of a compound file, by path, with its bytes in hexadecimal (olefile's reading).
-const char kStreams[] = "import olefile,sys,binascii\n"
-                        "f=olefile.OleFileIO(sys.argv[1])\n"
-                        "for s in sorted(f.listdir()):\n"
-                        "  print('/'.join(s).replace('\\x05','#')+' '+binascii.hexlify(f.openstream(s).read()).decode())\n";
+using namespace clippeers;
 
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+// The picture store's stream (zlib after a 16-byte head that starts "ZLS", 0x1A): its item count,
+// then each item's references and embedded references (offsets 28 and 32 of its fixed part,
+// after the 12-byte element head).
+const char kPictureStore[] = "import olefile,sys,zlib,struct\n"
+                             "d=olefile.OleFileIO(sys.argv[1]).openstream('Image Stack').read()\n"
+                             "if d[:4]==b'ZLS\\x1a': d=zlib.decompress(d[16:])\n"
+                             "n=struct.unpack_from('<I',d,12)[0]\n"
+                             "print('items',n)\n"
+                             "at=16\n"
+                             "for i in range(n):\n"
+                             "  fixed,tail=struct.unpack_from('<II',d,at+4)\n"
+                             "  refs,emb=struct.unpack_from('<ii',d,at+12+28)\n"
+                             "  print('refs',refs,'embedded',emb)\n"
+                             "  at+=12+fixed+tail\n";
 
-QByteArray RunOn(const QString& display, const QString& program, const QStringList& args, int* exitCode = nullptr,
-                 const QByteArray& input = {})
-{
-    QProcess tool;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("DISPLAY", display);
-    tool.setProcessEnvironment(e);
-    tool.start(program, args);
-    if (!input.isNull()) {
-        tool.write(input);
-        tool.closeWriteChannel();
-    }
-    tool.waitForFinished(20000);
-    if (exitCode)
-        *exitCode = tool.exitCode();
-    return tool.readAllStandardOutput();
-}
-
-// xclip -i serves the clipboard from a background copy of itself until another client takes it.
-void PutOnClipboard(const QString& display, const QByteArray& bytes, const QString& target = {})
-{
-    QStringList args{"-i", "-selection", "clipboard"};
-    if (!target.isEmpty())
-        args << "-t" << target;
-    int code = -1;
-    RunOn(display, "xclip", args, &code, bytes);
-    ASSERT_EQ(code, 0);
-}
-
-QByteArray ClipboardText(const QString& display)
-{
-    return RunOn(display, "xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
-}
-
-class ClipPeersOnScreen : public ::testing::Test {
+class ClipPeersOnScreen : public PeersOnScreen {
 protected:
-    void SetUp() override
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()
-            || QStandardPaths::findExecutable("xclip").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
-            GTEST_SKIP() << "Xvfb, xdotool, xclip or ImageMagick's import is not installed";
-        m_x = std::make_unique<fw::VirtualDisplay>(226, QStringList{"-screen", "0", "1920x1080x24"});
-        ASSERT_FALSE(m_x->Display().isEmpty());
-        fw::WriteProfileInt("Tip", "StartUp", 1);
-        fw::WriteProfileInt("ChildWinSize", "ChildWinStyle", 1);
-        ASSERT_TRUE(m_dir.isValid());
-    }
-    QString Display() const { return m_x->Display(); }
-
-    // A copy of the sample document under `name`, opened by a program process of its own (its
-    // own runtime folder, so that it does not hand the file to another running one); the frame
-    // at `left`, 900 by 700.
-    QString Start(xtest::Program& p, const QString& name, int left)
-    {
-        const QString copy = m_dir.filePath(name);
-        QFile::copy(kWelcome, copy);
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        const QString runtime = m_dir.filePath(name + ".run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        xtest::PlaceFrameAtOrigin(900, 700);
-        fw::WriteProfileInt("WinSize", "WinSx", left);
-        p.process.setProcessEnvironment(xtest::ProgramEnvironment(Display(), runtime));
-        p.process.start(kProgram, {copy});
-        EXPECT_TRUE(p.process.waitForStarted());
-        bool shown = false;
-        for (int i = 0; i < 240 && !shown; ++i) {
-            QThread::msleep(250);
-            shown = xtest::ShownWindowTitles(Display()).contains(QByteArray(kTitle).replace("%1", name.toUtf8()));
-        }
-        EXPECT_TRUE(shown) << name.toStdString() << "'s window did not show";
-        QThread::msleep(1500);
-        return copy;
-    }
-    // A document the program edits: a killed run's copy of the sample, recovered at start-up by
-    // a double click in the recovery list, the open dialog cancelled. Its window's id.
-    QString StartEditable(xtest::Program& p, int left)
-    {
-        QDir().mkpath(m_dir.filePath("docs"));
-        TRegSetDocumentPath(m_dir.filePath("docs"));
-        const QString original = m_dir.filePath("welcome.mrt");
-        QFile::copy(kWelcome, original);
-        QFile::setPermissions(original, QFile::ReadOwner | QFile::WriteOwner);
-        InstallDocumentServices();
-        EXPECT_TRUE(recoverytest::ChangeAutoSaveAndDie(original));
-        const QString runtime = m_dir.filePath("editable.run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        xtest::PlaceFrameAtOrigin(900, 700);
-        fw::WriteProfileInt("WinSize", "WinSx", left);
-        // The recovered copy's window maximised in its frame (a normal one comes up at its least).
-        fw::WriteProfileInt("ChildWinSize", "ChildWinStyle", 0);
-        p.process.setProcessEnvironment(xtest::ProgramEnvironment(Display(), runtime));
-        p.process.start(kProgram, {});
-        EXPECT_TRUE(p.process.waitForStarted());
-        const QString list = WaitForWindow("^Mireth Viewer$");
-        EXPECT_FALSE(list.isEmpty()) << "no recovery list";
-        QThread::msleep(500);
-        Xdo({"mousemove", "--window", list, "120", "78", "click", "--repeat", "2", "--delay", "80", "1"});
-        const QString open = WaitForWindow("^Open$");
-        EXPECT_FALSE(open.isEmpty()) << "no open dialog";
-        Xdo({"windowfocus", "--sync", open});
-        Key("Escape");
-        const QString main = WaitForWindow("welcome \\(Copy\\)");
-        EXPECT_FALSE(main.isEmpty()) << "the recovered copy did not show";
-        QThread::msleep(1500);
-        return main;
-    }
-    // Leaving the program saves the copy under `path`: the question's Yes, the name, Enter.
-    void LeaveSaving(xtest::Program& p, const QString& main, const QString& path)
-    {
-        // Windows already there (another process's too) are not the question or the dialog.
-        QStringList known = Xdo({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts);
-        Xdo({"windowfocus", "--sync", main});
-        Key("alt+f");
-        Key("x");
-        const QString question = WaitForWindow("^Mireth Viewer$", known);
-        ASSERT_FALSE(question.isEmpty()) << "no question when leaving";
-        known << question;
-        Xdo({"windowfocus", "--sync", question});
-        Key("Return");
-        const QString save = WaitForWindow(".", known);
-        Shot("leaving");
-        ASSERT_FALSE(save.isEmpty()) << "no save dialog";
-        QThread::msleep(500);
-        Xdo({"windowfocus", "--sync", save});
-        Key("ctrl+a");
-        Xdo({"type", "--delay", "20", path});
-        Key("Return");
-        ASSERT_TRUE(p.process.waitForFinished(60000));
-        EXPECT_EQ(p.process.exitCode(), 0);
-    }
-    QString Xdo(const QStringList& args) { return QString::fromUtf8(RunOn(Display(), "xdotool", args)).trimmed(); }
-    QString WaitForWindow(const QString& pattern, const QStringList& known = {}, int seconds = 60)
-    {
-        for (int i = 0; i < seconds * 4; ++i) {
-            for (const QString& found : Xdo({"search", "--onlyvisible", "--name", pattern}).split('\n', Qt::SkipEmptyParts))
-                if (!known.contains(found))
-                    return found;
-            QThread::msleep(250);
-        }
-        return {};
-    }
-    void Key(const QString& keys)
-    {
-        RunOn(Display(), "xdotool", {"key", keys});
-        QThread::msleep(400);
-    }
-    void ClickAt(int x, int y)
-    {
-        int code = -1;
-        RunOn(Display(), "xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, &code);
-        EXPECT_EQ(code, 0);
-        QThread::msleep(500);
-    }
-    // The whole text of the window under the pointer's last click, as a copy gives it to others.
-    QString CopiedText()
-    {
-        RunOn(Display(), "xclip", {"-i", "-selection", "clipboard"}, nullptr, QByteArray("stale"));
-        Key("ctrl+a");
-        Key("ctrl+c");
-        QByteArray text = "stale";
-        for (int i = 0; i < 120 && text == "stale"; ++i) {
-            QThread::msleep(250);
-            text = ClipboardText(Display());
-        }
-        return QString::fromUtf8(text);
-    }
-    void Shot(const QString& what) { RunOn(Display(), "import", {"-window", "root", kKeep.arg(what)}); }
-    std::unique_ptr<fw::VirtualDisplay> m_x;
-    fw::TempProfile m_profile;
-    QTemporaryDir m_dir;
+    ClipPeersOnScreen() : PeersOnScreen(226, MIR_BINARY_DIR "/viewclippeersx-%1.png") {}
 };
 
 } // namespace
@@ -311,19 +128,26 @@ TEST_F(ClipPeersOnScreen, RtfFromLibreOfficeAloneIsNotPastedAndHtmlPastesAndUndo
     EXPECT_FALSE(text.contains("LibreOffice")) << text.left(200).toStdString();
 }
 
-// Two program processes side by side: the whole text of A copied by keys, pasted twice into B at
-// its start; B's text then holds A's twice ahead of its own, and B saved keeps its streams through
-// another open and save.
+// Two program processes side by side: A's document, one block of text with a footnote, a field
+// and a picture, copied by keys and pasted twice into B at its start, ahead of B's own footnote.
+// B saved: the notes are numbered in reading order (the two copies, then B's own) with their
+// texts, each copy has a field of its own, the picture is stored once for both copies, and the
+// file keeps every stream through another open and save.
 TEST_F(ClipPeersOnScreen, ABlockCopiedInOneProcessPastesTwiceInAnother)
 {
     if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
+    const QString blockSource = m_dir.filePath("block-source.mrt"), ownSource = m_dir.filePath("own-source.mrt");
+    ASSERT_TRUE(WriteBlockDocument(blockSource, QStringLiteral("Block head"), QStringLiteral("block note"), true,
+                                   QStringLiteral(" block tail")));
+    ASSERT_TRUE(WriteBlockDocument(ownSource, QStringLiteral("Own text"), QStringLiteral("own note"), false,
+                                   QStringLiteral(" of B")));
     xtest::Program a, b;
-    Start(a, "a.mrt", 0);
-    const QString main = StartEditable(b, 960);
+    Start(a, "a.mrt", 0, blockSource);
+    const QString main = StartEditable(b, 960, ownSource, QStringLiteral("own"));
     ClickAt(300, 300);
     const QString textA = CopiedText();
-    ASSERT_TRUE(textA.contains("Section 1")) << textA.left(200).toStdString();
+    ASSERT_TRUE(textA.contains("Block head")) << textA.left(200).toStdString();
     // The copy is A's: the private format is on offer.
     const QByteArray targets = RunOn(Display(), "xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
     EXPECT_TRUE(targets.contains("application/x-mirview-mireth-format")) << targets.toStdString();
@@ -334,19 +158,56 @@ TEST_F(ClipPeersOnScreen, ABlockCopiedInOneProcessPastesTwiceInAnother)
     QThread::msleep(1000);
     Shot("twice");
     const QString textB = CopiedText();
-    EXPECT_TRUE(textB.startsWith(textA + textA)) << textB.left(300).toStdString();
+    EXPECT_EQ(textB.count("Block head"), 2) << textB.left(300).toStdString();
+    EXPECT_LT(textB.lastIndexOf("block tail"), textB.indexOf("Own text")) << textB.left(300).toStdString();
     EXPECT_TRUE(textB.contains("Changed before the crash"));
     const QString saved = m_dir.filePath("b-saved.mrt");
     LeaveSaving(b, main, saved);
+
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OpenCompoundFile(saved));
+        EXPECT_EQ(FootnoteNumbers(doc), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(FootnoteText(doc, 1), QStringLiteral("block note"));
+        EXPECT_EQ(FootnoteText(doc, 2), QStringLiteral("block note"));
+        EXPECT_EQ(FootnoteText(doc, 3), QStringLiteral("own note"));
+        // The fields' start marks name two fields of the document, one for each copy.
+        std::set<uint32_t> fields;
+        std::vector<int32_t> pictures;
+        TCFrame* body = doc.GetBodyPages()->GetAt(0)->GetFirstFrame();
+        for (TCLine* l = body->GetFirstLine(); l; l = body->GetLineList()->GetNext(l))
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* n = l->GetCharNode(uint16_t(i));
+                if (n->kind == 4 && (n->flags & 0x03) == 1) {
+                    fields.insert(n->value);
+                    EXPECT_NE(doc.GetFieldArray()->IndexOfId(n->value), 0) << n->value;
+                } else if (n->kind == 3) {
+                    pictures.push_back(int32_t(n->value));
+                }
+            }
+        EXPECT_EQ(fields.size(), 2u);
+        // Two picture frames, one stored picture that both name.
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_NE(pictures[0], pictures[1]);
+        std::set<int32_t> keys;
+        for (int32_t id : pictures) {
+            auto* picture = dynamic_cast<TCImgObj*>(doc.GetAnchoredFrameList()->FindFrameById(id));
+            ASSERT_NE(picture, nullptr) << id;
+            keys.insert(picture->m_imageKey);
+        }
+        EXPECT_EQ(keys.size(), 1u);
+        ASSERT_EQ(doc.GetImgStack()->GetSize(), 1);
+        EXPECT_EQ(doc.GetImgStack()->GetAt(0)->m_refs, 2);
+    }
+    // Read by olefile: the picture store holds one picture, stored with the two references of
+    // the two frames (B's text was copied out once on the way, which adds none).
+    EXPECT_EQ(olefiletest::Run(kPictureStore, saved).trimmed(), QStringLiteral("items 1\nrefs 2 embedded 2"));
 
     // Open, save, open, save: the two saves hold the same streams.
     QString first, second;
     for (int round = 0; round < 2; ++round) {
         CZelDoc doc;
         ASSERT_TRUE(doc.OpenCompoundFile(round == 0 ? saved : m_dir.filePath("round1.mrt")));
-        if (round == 0) {
-            EXPECT_TRUE(recoverytest::AllText(doc).count("Section 1") >= 3);
-        }
         const QString out = m_dir.filePath(QStringLiteral("round%1.mrt").arg(round + 1));
         ASSERT_TRUE(doc.SaveToCompoundFile(out));
         (round == 0 ? first : second) = olefiletest::Run(kStreams, out);
