@@ -39,6 +39,7 @@
 #include "editing/inputservices.h"
 #include "editing/macrorecord.h"
 #include "editing/mousehit.h"
+#include "editing/mouseselect.h"
 #include "editing/notes.h"
 #include "editing/notetexts.h"
 #include "caret/position.h"
@@ -1230,6 +1231,9 @@ void DragSelectionStep(TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_
             }
             fw::SetAppCursor(0);
             DropPosition().Clear();
+            // The platform's drag took the release: the gesture ends here, or the next click
+            // would still count as this drag's and drop the selection again.
+            SelectGesture().dragState = 0;
         }
         return;
     case TCMouseHit::kDragReleased:

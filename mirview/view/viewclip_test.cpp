@@ -1080,6 +1080,23 @@ TEST_F(ViewClipMouseTest, TextDraggedOutAndBackInMovesOnce)
     }
 }
 
+// Once the selection has gone out as a drag, the gesture is over: the platform's drag loop took
+// the release, and the next press, which reaches the view as a move with the button down (the
+// toolkit never saw the button go up), and its release do not drop the selection again.
+TEST_F(ViewClipMouseTest, TheGestureEndsWithADragOut)
+{
+    const QString before = Text(1);
+    Select(1, 2, 8);
+    DragRunner() = [](QDrag&, Qt::DropActions, Qt::DropAction) { return Qt::CopyAction; };
+    const int count = Undo().GetUndoCount();
+    Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+    Send(QEvent::MouseMove, QPoint(-50, -50), Qt::LeftButton);
+    Send(QEvent::MouseMove, ClientAt(1, 14), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ClientAt(1, 14), Qt::NoButton);
+    EXPECT_EQ(Text(1), before);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+}
+
 TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
 {
     const QString before = Text(1);
