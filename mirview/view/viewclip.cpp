@@ -1226,8 +1226,11 @@ void DragSelectionStep(TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_
             if (DragOutDocument() == doc) {
                 // Not dropped in this program: a move taken elsewhere removes the text here.
                 DragOutDocument() = nullptr;
-                if (result == Qt::MoveAction && caret->m_mode == TCCaret::kBlock)
-                    caret->DeleteSelectionContent(1, 1);
+                if (result == Qt::MoveAction && caret->m_mode == TCCaret::kBlock && caret->DeleteSelectionContent(1, 1)) {
+                    if (caret->m_line)
+                        ComposeFromLine(doc, caret->m_line, caret->m_line, 2, kRepaintToFrameEnd, nullptr, 0);
+                    doc->UpdateAllViews(nullptr);
+                }
             }
             fw::SetAppCursor(0);
             DropPosition().Clear();

@@ -39,8 +39,7 @@ protected:
         ASSERT_TRUE(m_textB.startsWith(QStringLiteral("Text of B"))) << m_textB.toStdString();
     }
 
-    // A's first two words selected by keys; the middle of their highlight on the screen (the
-    // widest run of black in A's text area), null when none shows.
+    // A's first two words selected by keys; the middle of their highlight on the screen.
     QPoint SelectTwoWordsInA()
     {
         ClickAt(kInA.x(), kInA.y());
@@ -48,6 +47,12 @@ protected:
         Key("shift+ctrl+Right");
         Key("shift+ctrl+Right");
         QThread::msleep(500);
+        return HighlightInA();
+    }
+    // The middle of the widest run of black (a text block's highlight) in A's text area; null
+    // when none shows.
+    QPoint HighlightInA()
+    {
         const QImage screen = Screen();
         const QRect area(100, 130, 700, 500);
         int bestRun = 0;
@@ -142,6 +147,8 @@ TEST_F(DragPeersOnScreen, WordsDraggedIntoAnotherProcessAreCopiedWithCtrlAndMove
         ASSERT_FALSE(press.isNull()) << "no selection shows in A";
         Drag(press, {QPoint(700, 300), QPoint(1300, 300), startOfB}, r.ctrl, r.ctrl ? QStringLiteral("over-b") : QString());
         Shot(r.ctrl ? QStringLiteral("copied") : QStringLiteral("moved"));
+        // What A shows: the copied words still selected; the moved ones gone with their highlight.
+        EXPECT_EQ(HighlightInA().isNull(), !r.ctrl);
         EXPECT_EQ(TextOf(kInB).toStdString(), r.b.toStdString());
         EXPECT_EQ(TextOf(kInA).toStdString(), r.a.toStdString());
     }
