@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QColor>
 #include <QImage>
+#include <QMimeData>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -43,7 +45,6 @@
 #include "pathstore.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
-#include "pictures/pageimages_testdoc.h"
 
 namespace clippeers {
 
@@ -55,6 +56,21 @@ inline constexpr char kStreams[] = "import olefile,sys,binascii\n"
                                    "f=olefile.OleFileIO(sys.argv[1])\n"
                                    "for s in sorted(f.listdir()):\n"
                                    "  print('/'.join(s).replace('\\x05','#')+' '+binascii.hexlify(f.openstream(s).read()).decode())\n";
+
+// The picture store's stream (zlib after a 16-byte head that starts "ZLS", 0x1A): its item count,
+// then each item's references and embedded references (offsets 28 and 32 of its fixed part,
+// after the 12-byte element head).
+inline constexpr char kPictureStore[] = "import olefile,sys,zlib,struct\n"
+                                        "d=olefile.OleFileIO(sys.argv[1]).openstream('Image Stack').read()\n"
+                                        "if d[:4]==b'ZLS\\x1a': d=zlib.decompress(d[16:])\n"
+                                        "n=struct.unpack_from('<I',d,12)[0]\n"
+                                        "print('items',n)\n"
+                                        "at=16\n"
+                                        "for i in range(n):\n"
+                                        "  fixed,tail=struct.unpack_from('<II',d,at+4)\n"
+                                        "  refs,emb=struct.unpack_from('<ii',d,at+12+28)\n"
+                                        "  print('refs',refs,'embedded',emb)\n"
+                                        "  at+=12+fixed+tail\n";
 
 inline QByteArray Bytes(const QString& path)
 {
@@ -152,20 +168,23 @@ inline bool WriteBlockDocument(const QString& path, const QString& head, const Q
         nodes->InsertAt(at++, MakeCharNode(fieldId, att, 4, 1));
         nodes->InsertText(QStringLiteral(" field text "), att, at);
         at += 12;
-        nodes->InsertAt(at++, MakeCharNode(fieldId, att, 4, 2));
-        TCImgStack& store = *doc.GetImgStack();
-        auto* picture = new TCImgObj(QString(), &store, store.AddImageData(QString(), pagetest::SolidDib(8, 8, colour), true), true);
-        picture->m_id = doc.NewFrameId();
-        picture->SetFrameRect({0, 0, 720, 720}, true);
-        doc.GetAnchoredFrameList()->AddFrame(picture, TCFrame::kNoZOrder);
-        nodes->InsertAt(at, MakeCharNode(uint32_t(picture->m_id), att, 3));
-        line->SetLineFlag(1, 1);
+        nodes->InsertAt(at, MakeCharNode(fieldId, att, 4, 2));
     }
     ReflowFrame(&doc, body);
     TCZelOp* op = doc.GetZelOp();
     if (!op || !op->GetCaret())
         return false;
     op->m_mouseMode = 1;
+    if (objects) {
+        // The picture goes in as a pasted one does, at the caret after the field.
+        op->GetCaret()->SetPosition(body->GetFirstLine(), int(head.size()) + 14, TCCaret::kText);
+        QImage square(8, 8, QImage::Format_RGB32);
+        square.fill(QColor::fromRgb(colour));
+        QMimeData data;
+        data.setImageData(square);
+        if (!op->PasteClipboardPicture(data))
+            return false;
+    }
     op->GetCaret()->SetPosition(body->GetFirstLine(), int(head.size()), TCCaret::kText);
     if (!InsertFootnote(*op))
         return false;

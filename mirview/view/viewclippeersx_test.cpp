@@ -17,21 +17,6 @@ namespace {
 
 using namespace clippeers;
 
-// The picture store's stream (zlib after a 16-byte head that starts "ZLS", 0x1A): its item count,
-// then each item's references and embedded references (offsets 28 and 32 of its fixed part,
-// after the 12-byte element head).
-const char kPictureStore[] = "import olefile,sys,zlib,struct\n"
-                             "d=olefile.OleFileIO(sys.argv[1]).openstream('Image Stack').read()\n"
-                             "if d[:4]==b'ZLS\\x1a': d=zlib.decompress(d[16:])\n"
-                             "n=struct.unpack_from('<I',d,12)[0]\n"
-                             "print('items',n)\n"
-                             "at=16\n"
-                             "for i in range(n):\n"
-                             "  fixed,tail=struct.unpack_from('<II',d,at+4)\n"
-                             "  refs,emb=struct.unpack_from('<ii',d,at+12+28)\n"
-                             "  print('refs',refs,'embedded',emb)\n"
-                             "  at+=12+fixed+tail\n";
-
 class ClipPeersOnScreen : public PeersOnScreen {
 protected:
     ClipPeersOnScreen() : PeersOnScreen(226, MIR_BINARY_DIR "/viewclippeersx-%1.png") {}
