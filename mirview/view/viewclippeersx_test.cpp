@@ -2,9 +2,10 @@
 // server (Xvfb): keys by xdotool, the clipboard served and read by xclip. Every document the
 // program opens is read-only, so the pastes go into the one kind of document it edits: the copy a
 // killed run left, taken up from the recovery list at start-up. Text with CR LF from xclip becomes
-// paragraphs; RTF and HTML that LibreOffice made, offered alone, are refused with the
-// paste-failed box and the document is left as it was; a block copied in one program process and
-// pasted twice in another arrives twice and is saved. Skipped where a tool is missing.
+// paragraphs; RTF offered alone is not pasted and HTML offered alone is read and undone; a block
+// with a footnote, a field and a picture copied in one program process and pasted twice in
+// another arrives twice with its notes numbered and its picture stored once, and is saved.
+// Skipped where a tool is missing.
 #include <cstdio>
 #include <set>
 
