@@ -58,7 +58,7 @@ inline constexpr char kStreams[] = "import olefile,sys,binascii\n"
                                    "  print('/'.join(s).replace('\\x05','#')+' '+binascii.hexlify(f.openstream(s).read()).decode())\n";
 
 // The picture store's stream (zlib after a 16-byte head that starts "ZLS", 0x1A): its item count,
-// then each item's references and embedded references (offsets 28 and 32 of its fixed part,
+// then each item's references and embedded references (offsets 28 and 32 of its fixed record,
 // after the 12-byte element head).
 inline constexpr char kPictureStore[] = "import olefile,sys,zlib,struct\n"
                                         "d=olefile.OleFileIO(sys.argv[1]).openstream('Image Stack').read()\n"
