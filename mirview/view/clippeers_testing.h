@@ -1,17 +1,21 @@
 // Test helpers for the real program on a virtual X server (Xvfb): program processes started on a
 // document (read-only, as the program opens every document) or on the one kind of document it
 // edits (a killed run's copy recovered at start-up), keys and the mouse by xdotool, the clipboard
-// served and read by xclip, and a small document written by the program's own writer that holds
-// a block with a footnote, a field and a picture.
+// served and read by xclip or by a small Qt program of the tests (mir_peerhelper, which also drags
+// files in by XDND), and a small document written by the program's own writer that holds a block
+// with a footnote, a field and a picture.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
 #include <QColor>
 #include <QImage>
 #include <QMimeData>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -49,6 +53,7 @@
 namespace clippeers {
 
 inline const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
+inline const QString kHelper = QStringLiteral(MIR_BINARY_DIR "/bin/mir_peerhelper");
 inline const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
 inline constexpr char kTitle[] = "Mireth Viewer - %1";
 // Every stream of a compound file, by path, with its bytes in hexadecimal (olefile's reading).
@@ -334,6 +339,68 @@ protected:
         }
         return QString::fromUtf8(text);
     }
+    // The button pressed at `from`, the pointer moved through `path` in small steps, Ctrl held
+    // from the second point on when asked, the button let go at the last point.
+    void Drag(QPoint from, const std::vector<QPoint>& path, bool ctrl, const QString& shotOnTheWay = {})
+    {
+        Xdo({"mousemove", QString::number(from.x()), QString::number(from.y())});
+        QThread::msleep(300);
+        Xdo({"mousedown", "1"});
+        QThread::msleep(300);
+        QPoint at = from;
+        for (size_t k = 0; k < path.size(); ++k) {
+            const QPoint to = path[k];
+            const int steps = std::max(4, int((to - at).manhattanLength() / 40));
+            for (int i = 1; i <= steps; ++i) {
+                const QPoint p = at + (to - at) * i / steps;
+                Xdo({"mousemove", QString::number(p.x()), QString::number(p.y())});
+                QThread::msleep(40);
+            }
+            at = to;
+            if (k == 0 && ctrl)
+                Xdo({"keydown", "ctrl"});
+            QThread::msleep(200);
+        }
+        // Another small move at the end, so that the target answers for the last place.
+        Xdo({"mousemove", QString::number(at.x() + 1), QString::number(at.y())});
+        QThread::msleep(300);
+        Xdo({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        QThread::msleep(500);
+        if (!shotOnTheWay.isEmpty())
+            Shot(shotOnTheWay);
+        Xdo({"mouseup", "1"});
+        QThread::msleep(300);
+        if (ctrl)
+            Xdo({"keyup", "ctrl"});
+        QThread::msleep(1500);
+    }
+
+    // Another program (mir_peerhelper) started with `args` on the display; true once it printed
+    // `ready`.
+    bool StartHelper(xtest::Program& h, const QStringList& args, const QByteArray& ready)
+    {
+        const QString runtime = m_dir.filePath("helper.run");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = xtest::ProgramEnvironment(Display(), runtime);
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        h.process.setProcessEnvironment(env);
+        h.process.start(kHelper, args);
+        if (!h.process.waitForStarted())
+            return false;
+        for (int i = 0; i < 80; ++i) {
+            if (HelperSaid(h).contains(ready))
+                return true;
+            h.process.waitForReadyRead(250);
+        }
+        return HelperSaid(h).contains(ready);
+    }
+    // Everything the helper printed so far.
+    QByteArray HelperSaid(xtest::Program& h)
+    {
+        m_helperOut += h.process.readAllStandardOutput();
+        return m_helperOut;
+    }
     void Shot(const QString& what) { RunOn(Display(), "import", {"-window", "root", m_keep.arg(what)}); }
     // The screen as it is now.
     QImage Screen()
@@ -348,6 +415,7 @@ protected:
     std::unique_ptr<fw::VirtualDisplay> m_x;
     fw::TempProfile m_profile;
     QTemporaryDir m_dir;
+    QByteArray m_helperOut;
 };
 
 } // namespace clippeers

@@ -22,6 +22,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QUrl>
 
@@ -119,9 +120,30 @@ constexpr uint32_t kPictureFrameRecord = 8493;
 QString Mime(unsigned format) { return fw::ClipboardFormatMime(format); }
 
 // Plain text of its own (Qt also answers hasText for a list of dropped files).
+// Files dragged in from another program come with a text form that X makes of their address
+// list; that text is the files', not text to paste.
+bool TextIsTheFileList(const QMimeData& data)
+{
+    const QList<QUrl> urls = data.hasUrls() ? data.urls() : QList<QUrl>();
+    if (urls.isEmpty())
+        return false;
+    QStringList names;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return false;
+        names << url.toString() << url.toString(QUrl::FullyEncoded) << url.toLocalFile();
+    }
+    const QStringList lines = data.text().split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        if (!names.contains(line.trimmed()))
+            return false;
+    return true;
+}
+
 bool HasPlainText(const QMimeData& data)
 {
-    return data.hasFormat(QStringLiteral("text/plain")) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
+    return (data.hasFormat(QStringLiteral("text/plain")) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"))) &&
+           !TextIsTheFileList(data);
 }
 QString PrivateMime() { return Mime(PrivateClipFormat()); }
 

@@ -384,9 +384,13 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
     PlaceCaret(1, 0);
     s0 = Save();
     const QPoint client(200, 150);
-    const auto drop = [&](const QString& file) {
+    // `asX`: with the text form of the address list that files dragged from another program
+    // carry on X.
+    const auto drop = [&](const QString& file, bool asX) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file)});
+        if (asX)
+            data.setText(QUrl::fromLocalFile(file).toString() + QStringLiteral("\r\n"));
         // Qt hands a drop to the widget its drag entered.
         QDragEnterEvent enter(client, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &enter);
@@ -394,8 +398,10 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
         QCoreApplication::sendEvent(view->viewport(), &event);
         return event.isAccepted();
     };
-    EXPECT_FALSE(drop(mrt));
-    EXPECT_TRUE(Save() == s0) << "a refused drop changes nothing";
+    for (bool asX : {false, true}) {
+        EXPECT_FALSE(drop(mrt, asX)) << asX;
+        EXPECT_TRUE(Save() == s0) << "a refused drop changes nothing " << asX;
+    }
     TCFrameList* anchored = doc->GetAnchoredFrameList();
     const auto count = [&] {
         int n = 0;
@@ -404,8 +410,10 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
         return n;
     };
     const int before = count();
-    ASSERT_TRUE(drop(png));
+    ASSERT_TRUE(drop(png, true));
     ASSERT_EQ(count(), before + 1);
+    for (int n = 0; n < m_paragraphs; ++n)
+        EXPECT_FALSE(Text(n).contains(QStringLiteral("file:"))) << "the address went in as text: " << Text(n).toStdString();
     TCFrame* picture = anchored->GetFirst();
     for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
         if (f->m_type != TCFrame::kTextBox)

@@ -1,15 +1,19 @@
 // Pasting what other programs put on the real X clipboard, in the real program on a virtual X
-// server (Xvfb): keys by xdotool, the clipboard served and read by xclip. Every document the
+// server (Xvfb): keys by xdotool, the clipboard served and read by xclip or by another Qt program
+// (mir_peerhelper), which also drags files in by XDND. Every document the
 // program opens is read-only, so the pastes go into the one kind of document it edits: the copy a
 // killed run left, taken up from the recovery list at start-up. Text with CR LF from xclip becomes
 // paragraphs; RTF offered alone is not pasted and HTML offered alone is read and undone; a block
 // with a footnote, a field and a picture copied in one program process and pasted twice in
-// another arrives twice with its notes numbered and its picture stored once, and is saved.
-// Skipped where a tool is missing.
+// another arrives twice with its notes numbered and its picture stored once, and is saved. HTML
+// beside text pastes the HTML's text, HTML beside a PNG the picture; a dropped document file is
+// refused and a dropped PNG file floats where it was let go. Skipped where a tool is missing.
 #include <cstdio>
 #include <set>
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QRect>
 
 #include "docfile/olefile_testing.h"
 #include "view/clippeers_testing.h"
@@ -21,7 +25,90 @@ using namespace clippeers;
 class ClipPeersOnScreen : public PeersOnScreen {
 protected:
     ClipPeersOnScreen() : PeersOnScreen(226, MIR_BINARY_DIR "/viewclippeersx-%1.png") {}
+
+    QString WriteFile(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) << path.toStdString();
+        return path;
+    }
+    // File menu, Save As, under `path`; the program goes on.
+    void SaveAs(const QString& main, const QString& path)
+    {
+        const QStringList known = Xdo({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts);
+        Xdo({"windowfocus", "--sync", main});
+        Key("alt+f");
+        Key("a");
+        const QString dialog = WaitForWindow("^Save As$", known, 20);
+        ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
+        QThread::msleep(500);
+        Xdo({"windowfocus", "--sync", dialog});
+        Key("ctrl+a");
+        Xdo({"type", "--delay", "20", path});
+        Key("Return");
+        for (int i = 0; i < 100 && !QFile::exists(path); ++i)
+            QThread::msleep(100);
+        QThread::msleep(500);
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    }
+    // A file dragged by the helper from its window (right of the program's) to `to` in the
+    // program's window; what the helper says of the drop.
+    QByteArray DropFile(const QString& file, QPoint to)
+    {
+        xtest::Program helper;
+        if (!StartHelper(helper, {"drag", file, "1200", "300"}, "shown"))
+            return "no helper";
+        QThread::msleep(500);
+        Drag(QPoint(1280, 360), {QPoint(1000, 360), QPoint(700, 360), to}, false, QStringLiteral("file-over"));
+        for (int i = 0; i < 80 && !HelperSaid(helper).contains("dropped"); ++i)
+            helper.process.waitForReadyRead(250);
+        // The program reads the dropped data from the helper after the drop.
+        QThread::msleep(3000);
+        return HelperSaid(helper).trimmed();
+    }
+    // The bounds of the pure red on the screen (the dropped picture), in the program's window.
+    QRect RedOnScreen()
+    {
+        const QImage screen = Screen();
+        QRect found;
+        for (int y = 0; y < std::min(650, screen.height()); ++y)
+            for (int x = 0; x < std::min(900, screen.width()); ++x)
+                if ((screen.pixel(x, y) & 0xFFFFFF) == 0xFF0000)
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    }
+    // The streams of a saved file but its summary (which keeps the time of the save).
+    static QStringList StreamsButSummary(const QString& path)
+    {
+        QStringList lines = olefiletest::StreamDigests(path).split('\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& l) { return l.contains("SummaryInformation"); });
+        return lines;
+    }
 };
+
+// A picture of `w` by `h` pure red pixels as PNG bytes.
+QByteArray RedPng(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The floating picture frames of a document.
+std::vector<TCImgObj*> FloatingPictures(CZelDoc& doc)
+{
+    std::vector<TCImgObj*> out;
+    TCFrameList* list = doc.GetAnchoredFrameList();
+    for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
+        if (auto* picture = dynamic_cast<TCImgObj*>(f); picture && picture->IsFloating())
+            out.push_back(picture);
+    return out;
+}
 
 } // namespace
 
@@ -112,6 +199,120 @@ TEST_F(ClipPeersOnScreen, RtfFromLibreOfficeAloneIsNotPastedAndHtmlPastesAndUndo
     const QString text = recoverytest::AllText(back);
     EXPECT_TRUE(text.contains("Changed before the crash"));
     EXPECT_FALSE(text.contains("LibreOffice")) << text.left(200).toStdString();
+}
+
+// Another program offering HTML beside plain text: the paste reads the HTML (its words, not the
+// plain text's) at the caret.
+TEST_F(ClipPeersOnScreen, HtmlBesidePlainTextFromAnotherProgramPastesTheHtmlText)
+{
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString before = CopiedText();
+    const QString html = WriteFile("offer.html", "<html><body>Helper <b>html</b> words</body></html>");
+    const QString text = WriteFile("offer.txt", "Helper plain words");
+    xtest::Program helper;
+    ASSERT_TRUE(StartHelper(helper, {"clip", html, "text", text}, "offered")) << HelperSaid(helper).toStdString();
+    const QByteArray targets = RunOn(Display(), "xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+    ASSERT_TRUE(targets.contains("text/html") && targets.contains("text/plain")) << targets.toStdString();
+    Xdo({"windowfocus", "--sync", main});
+    Key("ctrl+Home");
+    Key("ctrl+v");
+    QThread::msleep(1000);
+    Shot("helper-html-text");
+    QString after = CopiedText();
+    if (after.endsWith(QStringLiteral("\r\n")) && !before.endsWith(QStringLiteral("\r\n")))
+        after.chop(2);
+    EXPECT_EQ(after.toStdString(), ("Helper html words" + before).toStdString());
+}
+
+// Another program offering HTML beside a PNG picture and no text: the paste makes a picture
+// frame of the PNG, and none of the HTML's text goes in.
+TEST_F(ClipPeersOnScreen, HtmlBesideAPngFromAnotherProgramPastesThePicture)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString before = CopiedText();
+    const QString html = WriteFile("offer.html", "<html><body><p>caption words<img src=\"red.png\"></p></body></html>");
+    const QString png = WriteFile("red.png", RedPng(40, 30));
+    xtest::Program helper;
+    ASSERT_TRUE(StartHelper(helper, {"clip", html, "png", png}, "offered")) << HelperSaid(helper).toStdString();
+    Xdo({"windowfocus", "--sync", main});
+    Key("ctrl+Home");
+    Key("ctrl+v");
+    QThread::msleep(1000);
+    Shot("helper-html-png");
+    EXPECT_FALSE(RedOnScreen().isEmpty()) << "the picture does not show";
+    const QString saved = m_dir.filePath("picture.mrt");
+    LeaveSaving(p, main, saved);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OpenCompoundFile(saved));
+    EXPECT_FALSE(recoverytest::AllText(doc).contains("caption"));
+    int pictures = 0;
+    for (TCFrame* f = doc.GetAnchoredFrameList()->GetFirst(); f; f = doc.GetAnchoredFrameList()->GetNext(f))
+        if (auto* picture = dynamic_cast<TCImgObj*>(f)) {
+            ++pictures;
+            // 40 by 30 pixels keep their shape.
+            EXPECT_NEAR(double(picture->m_rect.Width()) / picture->m_rect.Height(), 4.0 / 3.0, 0.05);
+        }
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(olefiletest::Run(kPictureStore, saved).section('\n', 0, 0), QStringLiteral("items 1"));
+}
+
+// A document file dragged in from another program (as from a file manager) is refused: the
+// helper hears so, the text is as it was and the document saved before and after the drop keeps
+// every stream.
+TEST_F(ClipPeersOnScreen, ADocumentFileDroppedFromAnotherProgramIsRefused)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString text = CopiedText();
+    const QString before = m_dir.filePath("before.mrt"), after = m_dir.filePath("after.mrt");
+    SaveAs(main, before);
+    const QString dropped = m_dir.filePath("dropped.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcome, dropped));
+    // (Qt's X drag source reports the answer to the last move, not the drop's own.)
+    EXPECT_TRUE(DropFile(dropped, QPoint(400, 350)).contains("dropped"));
+    ClickAt(300, 300);
+    Shot("mrt-dropped");
+    EXPECT_EQ(CopiedText().toStdString(), text.toStdString());
+    SaveAs(main, after);
+    const QStringList a = StreamsButSummary(before), b = StreamsButSummary(after);
+    EXPECT_GT(a.size(), 3);
+    EXPECT_EQ(a.join('\n').toStdString(), b.join('\n').toStdString());
+}
+
+// A PNG file dragged in from another program becomes a floating picture frame whose top-left
+// corner stands at the point the button was let go; the picture is stored once.
+TEST_F(ClipPeersOnScreen, APngFileDroppedFromAnotherProgramBecomesAPictureAtThePoint)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString text = CopiedText();
+    ClickAt(300, 300);
+    const QString png = WriteFile("dropped.png", RedPng(60, 40));
+    const QPoint at(420, 380);
+    EXPECT_TRUE(DropFile(png, at).contains("dropped move"));
+    QThread::msleep(1000);
+    Shot("png-dropped");
+    const QRect red = RedOnScreen();
+    ASSERT_FALSE(red.isEmpty()) << "the picture does not show";
+    EXPECT_LE((red.topLeft() - at).manhattanLength(), 4) << red.x() << "," << red.y();
+    const QString saved = m_dir.filePath("dropped.mrt");
+    LeaveSaving(p, main, saved);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OpenCompoundFile(saved));
+    EXPECT_EQ(FloatingPictures(doc).size(), 1u);
+    EXPECT_EQ(olefiletest::Run(kPictureStore, saved).section('\n', 0, 1).toStdString(), "items 1\nrefs 1 embedded 1");
 }
 
 // Two program processes side by side: A's document, one block of text with a footnote, a field

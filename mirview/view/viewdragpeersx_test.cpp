@@ -72,42 +72,6 @@ protected:
         return bestRun >= 30 ? best : QPoint();
     }
 
-    // The button pressed at `from`, the pointer moved through `path` in small steps, Ctrl held
-    // from the second point on when asked, the button let go at the last point.
-    void Drag(QPoint from, const std::vector<QPoint>& path, bool ctrl, const QString& shotOnTheWay = {})
-    {
-        Xdo({"mousemove", QString::number(from.x()), QString::number(from.y())});
-        QThread::msleep(300);
-        Xdo({"mousedown", "1"});
-        QThread::msleep(300);
-        QPoint at = from;
-        for (size_t k = 0; k < path.size(); ++k) {
-            const QPoint to = path[k];
-            const int steps = std::max(4, int((to - at).manhattanLength() / 40));
-            for (int i = 1; i <= steps; ++i) {
-                const QPoint p = at + (to - at) * i / steps;
-                Xdo({"mousemove", QString::number(p.x()), QString::number(p.y())});
-                QThread::msleep(40);
-            }
-            at = to;
-            if (k == 0 && ctrl)
-                Xdo({"keydown", "ctrl"});
-            QThread::msleep(200);
-        }
-        // Another small move at the end, so that the target answers for the last place.
-        Xdo({"mousemove", QString::number(at.x() + 1), QString::number(at.y())});
-        QThread::msleep(300);
-        Xdo({"mousemove", QString::number(at.x()), QString::number(at.y())});
-        QThread::msleep(500);
-        if (!shotOnTheWay.isEmpty())
-            Shot(shotOnTheWay);
-        Xdo({"mouseup", "1"});
-        QThread::msleep(300);
-        if (ctrl)
-            Xdo({"keyup", "ctrl"});
-        QThread::msleep(1500);
-    }
-
     // The whole text of a window, read by a click at a point of it, Ctrl+A and Ctrl+C. The last
     // paragraph end, which an edited document's copy also carries, is left off.
     QString TextOf(QPoint in)
