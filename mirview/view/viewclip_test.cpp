@@ -1115,6 +1115,32 @@ TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
     EXPECT_EQ(Text(1), before);
 }
 
+// A link dragged from a browser (or any program) comes as its address list with the address as
+// text: the text goes in where it is let go, as one undo step. The view is painted first, as a
+// window on screen is: a point finds no character in text that drawing has not placed.
+TEST_F(ViewClipMouseTest, ADroppedWebLinkPastesAsTextAtThePoint)
+{
+    (void)view->grab();
+    PlaceCaret(3, 0);
+    const QString before = Text(1), third = Text(3);
+    const int steps = Undo().GetUndoCount();
+    const QString link = QStringLiteral("https://example.org/a?b=1");
+    QMimeData data;
+    data.setUrls({QUrl(link)});
+    data.setText(link);
+    const QPoint client = ClientAt(1, 5);
+    QDragEnterEvent enter(client, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(QPointF(client), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Text(1), before.left(5) + link + before.mid(5));
+    EXPECT_EQ(Text(3), third) << "not at the old caret";
+    ASSERT_EQ(Undo().GetUndoCount(), steps + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
+    EXPECT_EQ(Text(1), before);
+}
+
 TEST_F(ViewClipTest, APasteOfWhatNothingReadsShowsItsMessageAndChangesNothing)
 {
     auto* data = new QMimeData;
