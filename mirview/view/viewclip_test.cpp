@@ -767,6 +767,122 @@ TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsFootnoteTextAndTheNotesRenumber)
     EXPECT_EQ(refOf(box), 3);
 }
 
+// Endnotes ride in an object clip as footnotes do: the box's endnote text comes along numbered
+// from 1 and takes its number where the copy lands, the document's endnotes behind it moving up.
+TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsEndnoteTextAndTheEndnotesRenumber)
+{
+    TCZelOp* op = view->GetZelOp();
+    const auto note = [&](TCLine* line, int index, const QString& text) {
+        Caret().SetPosition(line, index, TCCaret::kText);
+        ASSERT_NE(InsertEndnote(*op), 0);
+        ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0, 0, nullptr), 1);
+    };
+    const bool inBoxes = NoteOptions().notesInTableCells;
+    NoteOptions().notesInTableCells = true; // lets the box take a note of its own
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    note(Paragraph(1), 2, QStringLiteral("aaend"));
+    note(Paragraph(10), 2, QStringLiteral("ccend"));
+    note(box->GetFirstLine(), 3, QStringLiteral("bxend"));
+    NoteOptions().notesInTableCells = inBoxes;
+    const auto noteText = [&](int number) {
+        QString out;
+        for (TCLine* l = FindNoteText(doc.get(), kNoteKindEndnote, number); l && l->GetNoteNumber() == number;
+             l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 0 && c->value != 10)
+                    out += QChar(char16_t(c->value));
+        return out;
+    };
+    const auto texts = [&] {
+        std::vector<QString> out;
+        for (int n = 1; FindNoteText(doc.get(), kNoteKindEndnote, n); ++n)
+            out.push_back(noteText(n));
+        return out;
+    };
+    const auto refOf = [](TCFrame* f) {
+        for (TCLine* l = f->GetFirstLine(); l; l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); IsEndnoteRef(*n))
+                    return int(n->value & 0xFFFF);
+        return 0;
+    };
+    using Texts = std::vector<QString>;
+    const QString aa = QStringLiteral("aaend"), bx = QStringLiteral("bxend"), cc = QStringLiteral("ccend");
+    ASSERT_EQ(texts(), (Texts{aa, bx, cc}));
+    ASSERT_EQ(refOf(box), 2);
+
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    TCClipData* clip = CurrentClipboardClipData();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clip->m_endnoteLines && clip->m_endnoteLines->GetFirst());
+    EXPECT_EQ(clip->m_endnoteLines->GetFirst()->GetNoteNumber(), 1) << "numbered from 1 in the clip";
+    EXPECT_FALSE(clip->m_footnoteLines && clip->m_footnoteLines->GetFirst());
+    QMimeData bytes;
+    bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*clip));
+
+    // The endnotes stand on a page of their own after the body, the page the view is at after
+    // typing the last one: a floating copy goes there, behind every reference.
+    struct Row {
+        const char* name;
+        int caretParagraph; // -1: no caret, the copy floats
+        bool fromBytes;     // read from the clip's bytes, as another process gets it
+        int page, copyNumber, originalNumber;
+        Texts notes;
+    } rows[] = {
+        {"floating on the endnotes' page, behind every note", -1, false, 2, 4, 2, {aa, bx, cc, bx}},
+        {"floating, from the clip's bytes", -1, true, 2, 4, 2, {aa, bx, cc, bx}},
+        {"inline at a caret between the box and the last note", 5, false, 1, 3, 2, {aa, bx, bx, cc}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        op->GetSelection()->RemoveAll(false);
+        if (r.caretParagraph < 0) {
+            op->m_mouseMode = 0;
+            Caret().ClearMode();
+        } else {
+            op->m_mouseMode = 1;
+            Caret().SetPosition(Paragraph(r.caretParagraph), 4, TCCaret::kText);
+        }
+        Undo().Clear();
+        std::set<int32_t> old;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            old.insert(f->m_id);
+        if (r.fromBytes) {
+            ASSERT_EQ(ImportDataObject(*view, false, &bytes, nullptr, 0), 1);
+        } else {
+            ASSERT_TRUE(view->OnCommand(57637));
+        }
+        TCFrame* copy = nullptr;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            if (!old.count(f->m_id) && f->m_type == TCFrame::kTextBox)
+                copy = f;
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetPage() ? copy->GetPage()->m_pageNumber : 0, r.page);
+        EXPECT_EQ(copy->IsFloating(), r.caretParagraph < 0);
+        EXPECT_EQ(refOf(copy), r.copyNumber);
+        EXPECT_EQ(refOf(box), r.originalNumber);
+        EXPECT_EQ(texts(), r.notes);
+        EXPECT_EQ(doc->GetTypesetInfo()->GetEndnote().m_noteCount, 4);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(texts(), (Texts{aa, bx, cc}));
+        EXPECT_EQ(refOf(box), 2);
+        while (Undo().GetRedoTop())
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(texts(), r.notes);
+        EXPECT_EQ(refOf(box), r.originalNumber);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        ASSERT_EQ(texts(), (Texts{aa, bx, cc}));
+    }
+}
+
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("again"));
