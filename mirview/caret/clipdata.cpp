@@ -595,8 +595,11 @@ bool TCClipData::AppendClip(TCClipData& other)
             TCImgStack* from = picture->GetImageStack();
             if (from && from != m_imageStore.get())
                 if (TCImgItem* item = from->FindItem(picture->m_imageKey))
-                    if (const int32_t key = m_imageStore->AddItem(*item, picture->IsEmbedded()))
+                    if (const int32_t key = m_imageStore->AddItem(*item, picture->IsEmbedded())) {
+                        // The frame's reference moves with it: the old store counts its own users only.
+                        from->ReleaseImage(picture->m_imageKey, picture->IsEmbedded(), false);
                         picture->m_imageKey = key;
+                    }
             picture->SetImageStack(m_imageStore.get());
         }
         if (f->m_type == TCFrame::kGroup) {

@@ -417,7 +417,10 @@ TEST_F(ClipCopyTest, AppendedFramesTakeThisClipsAttributesAndPictureStore)
     auto* carriedPicture = dynamic_cast<TCImgObj*>(clip->m_anchoredFrames->FindFrameById(8));
     ASSERT_TRUE(carriedPicture);
     EXPECT_EQ(carriedPicture->GetImageStack(), clip->m_imageStore.get());
-    EXPECT_TRUE(clip->m_imageStore->FindItem(carriedPicture->m_imageKey));
+    ASSERT_TRUE(clip->m_imageStore->FindItem(carriedPicture->m_imageKey));
+    // The reference went with the frame: one user here, none left in the appended clip's store.
+    EXPECT_EQ(clip->m_imageStore->FindItem(carriedPicture->m_imageKey)->m_refs, 1);
+    EXPECT_EQ(more.m_imageStore->GetSize(), 0);
     // The appended clip goes; the picture still reads from this clip's store.
     more.m_imageStore.reset();
     EXPECT_EQ(clip->m_imageStore->GetSize(), 1);

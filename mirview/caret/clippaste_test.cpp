@@ -257,6 +257,8 @@ TEST_F(ClipPasteTest, TwoPastesOfOneClipGetTwoFramesAndOnePicture)
     std::unique_ptr<TCClipData> clip = CopyAll();
     ASSERT_TRUE(clip->m_anchoredFrames);
     ASSERT_EQ(clip->m_imageStore->GetSize(), 1);
+    // The clip's frame holds the clip's picture: the document's picture keeps its one user.
+    EXPECT_EQ(store.GetAt(0)->m_refs, 1);
     EXPECT_EQ(clip->RenderUnicodeText(), QStringLiteral("a b"));
 
     TargetCaret().SetPosition(TargetFirst(), 0, TCCaret::kText);

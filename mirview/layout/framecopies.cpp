@@ -88,8 +88,11 @@ void RekeyIntoClip(TCFrame* copy, TCClipData* clip)
     TCImgStack* from = picture->GetImageStack();
     if (from && from != clip->m_imageStore.get())
         if (TCImgItem* item = from->FindItem(picture->m_imageKey))
-            if (const int32_t key = clip->m_imageStore->AddItem(*item, picture->IsEmbedded()))
+            if (const int32_t key = clip->m_imageStore->AddItem(*item, picture->IsEmbedded())) {
+                // The copy's reference goes with it: the document's store counts its own users only.
+                from->ReleaseImage(picture->m_imageKey, picture->IsEmbedded(), false);
                 picture->m_imageKey = key;
+            }
     picture->SetImageStack(clip->m_imageStore.get());
 }
 

@@ -22,6 +22,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QToolButton>
 #include <QUrl>
 
@@ -39,6 +40,7 @@
 #include "editing/inputservices.h"
 #include "editing/macrorecord.h"
 #include "editing/mousehit.h"
+#include "editing/mouseselect.h"
 #include "editing/notes.h"
 #include "editing/notetexts.h"
 #include "caret/position.h"
@@ -118,9 +120,30 @@ constexpr uint32_t kPictureFrameRecord = 8493;
 QString Mime(unsigned format) { return fw::ClipboardFormatMime(format); }
 
 // Plain text of its own (Qt also answers hasText for a list of dropped files).
+// Files dragged in from another program come with a text form that X makes of their address
+// list; that text is the files', not text to paste.
+bool TextIsTheFileList(const QMimeData& data)
+{
+    const QList<QUrl> urls = data.hasUrls() ? data.urls() : QList<QUrl>();
+    if (urls.isEmpty())
+        return false;
+    QStringList names;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            return false;
+        names << url.toString() << url.toString(QUrl::FullyEncoded) << url.toLocalFile();
+    }
+    const QStringList lines = data.text().split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        if (!names.contains(line.trimmed()))
+            return false;
+    return true;
+}
+
 bool HasPlainText(const QMimeData& data)
 {
-    return data.hasFormat(QStringLiteral("text/plain")) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"));
+    return (data.hasFormat(QStringLiteral("text/plain")) || data.hasFormat(QStringLiteral("text/plain;charset=utf-8"))) &&
+           !TextIsTheFileList(data);
 }
 QString PrivateMime() { return Mime(PrivateClipFormat()); }
 
@@ -1213,11 +1236,17 @@ void DragSelectionStep(TCZelOp& op, fw::DC* dc, int kind, QPoint device, uint32_
             if (DragOutDocument() == doc) {
                 // Not dropped in this program: a move taken elsewhere removes the text here.
                 DragOutDocument() = nullptr;
-                if (result == Qt::MoveAction && caret->m_mode == TCCaret::kBlock)
-                    caret->DeleteSelectionContent(1, 1);
+                if (result == Qt::MoveAction && caret->m_mode == TCCaret::kBlock && caret->DeleteSelectionContent(1, 1)) {
+                    if (caret->m_line)
+                        ComposeFromLine(doc, caret->m_line, caret->m_line, 2, kRepaintToFrameEnd, nullptr, 0);
+                    doc->UpdateAllViews(nullptr);
+                }
             }
             fw::SetAppCursor(0);
             DropPosition().Clear();
+            // The platform's drag took the release: the gesture ends here, or the next click
+            // would still count as this drag's and drop the selection again.
+            SelectGesture().dragState = 0;
         }
         return;
     case TCMouseHit::kDragReleased:

@@ -434,9 +434,13 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
     PlaceCaret(1, 0);
     s0 = Save();
     const QPoint client(200, 150);
-    const auto drop = [&](const QString& file) {
+    // `asX`: with the text form of the address list that files dragged from another program
+    // carry on X.
+    const auto drop = [&](const QString& file, bool asX) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file)});
+        if (asX)
+            data.setText(QUrl::fromLocalFile(file).toString() + QStringLiteral("\r\n"));
         // Qt hands a drop to the widget its drag entered.
         QDragEnterEvent enter(client, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view->viewport(), &enter);
@@ -444,8 +448,10 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
         QCoreApplication::sendEvent(view->viewport(), &event);
         return event.isAccepted();
     };
-    EXPECT_FALSE(drop(mrt));
-    EXPECT_TRUE(Save() == s0) << "a refused drop changes nothing";
+    for (bool asX : {false, true}) {
+        EXPECT_FALSE(drop(mrt, asX)) << asX;
+        EXPECT_TRUE(Save() == s0) << "a refused drop changes nothing " << asX;
+    }
     TCFrameList* anchored = doc->GetAnchoredFrameList();
     const auto count = [&] {
         int n = 0;
@@ -454,8 +460,10 @@ TEST_F(ViewClipTest, ADroppedPictureFileBecomesAFrameAtThePointAndADocumentFileI
         return n;
     };
     const int before = count();
-    ASSERT_TRUE(drop(png));
+    ASSERT_TRUE(drop(png, true));
     ASSERT_EQ(count(), before + 1);
+    for (int n = 0; n < m_paragraphs; ++n)
+        EXPECT_FALSE(Text(n).contains(QStringLiteral("file:"))) << "the address went in as text: " << Text(n).toStdString();
     TCFrame* picture = anchored->GetFirst();
     for (TCFrame* f = anchored->GetFirst(); f; f = anchored->GetNext(f))
         if (f->m_type != TCFrame::kTextBox)
@@ -975,6 +983,122 @@ TEST_F(ViewClipObjectsTest, TextWithANotePastedAroundABoxWithANoteKeepsReadingOr
     }
 }
 
+// Endnotes ride in an object clip as footnotes do: the box's endnote text comes along numbered
+// from 1 and takes its number where the copy lands, the document's endnotes behind it moving up.
+TEST_F(ViewClipObjectsTest, ACopiedBoxBringsItsEndnoteTextAndTheEndnotesRenumber)
+{
+    TCZelOp* op = view->GetZelOp();
+    const auto note = [&](TCLine* line, int index, const QString& text) {
+        Caret().SetPosition(line, index, TCCaret::kText);
+        ASSERT_NE(InsertEndnote(*op), 0);
+        ASSERT_EQ(op->InsertString(reinterpret_cast<const char16_t*>(text.utf16()), int(text.size()), 0, 1, 0, 0, 0, nullptr), 1);
+    };
+    const bool inBoxes = NoteOptions().notesInTableCells;
+    NoteOptions().notesInTableCells = true; // lets the box take a note of its own
+    TCFrame* box = doc->FindFrameById(m_boxId);
+    ASSERT_NE(box, nullptr);
+    note(Paragraph(1), 2, QStringLiteral("aaend"));
+    note(Paragraph(10), 2, QStringLiteral("ccend"));
+    note(box->GetFirstLine(), 3, QStringLiteral("bxend"));
+    NoteOptions().notesInTableCells = inBoxes;
+    const auto noteText = [&](int number) {
+        QString out;
+        for (TCLine* l = FindNoteText(doc.get(), kNoteKindEndnote, number); l && l->GetNoteNumber() == number;
+             l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* c = l->GetCharNode(uint16_t(i)); c->kind == 0 && c->value != 10)
+                    out += QChar(char16_t(c->value));
+        return out;
+    };
+    const auto texts = [&] {
+        std::vector<QString> out;
+        for (int n = 1; FindNoteText(doc.get(), kNoteKindEndnote, n); ++n)
+            out.push_back(noteText(n));
+        return out;
+    };
+    const auto refOf = [](TCFrame* f) {
+        for (TCLine* l = f->GetFirstLine(); l; l = undotest::NextLine(l))
+            for (int i = 0; i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); IsEndnoteRef(*n))
+                    return int(n->value & 0xFFFF);
+        return 0;
+    };
+    using Texts = std::vector<QString>;
+    const QString aa = QStringLiteral("aaend"), bx = QStringLiteral("bxend"), cc = QStringLiteral("ccend");
+    ASSERT_EQ(texts(), (Texts{aa, bx, cc}));
+    ASSERT_EQ(refOf(box), 2);
+
+    op->m_mouseMode = 0;
+    Caret().ClearMode();
+    op->GetSelection()->RemoveAll(false);
+    op->GetSelection()->AddTail(box);
+    Caret().m_mode = TCCaret::kObjects;
+    ASSERT_TRUE(view->OnCommand(57634));
+    TCClipData* clip = CurrentClipboardClipData();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_TRUE(clip->m_endnoteLines && clip->m_endnoteLines->GetFirst());
+    EXPECT_EQ(clip->m_endnoteLines->GetFirst()->GetNoteNumber(), 1) << "numbered from 1 in the clip";
+    EXPECT_FALSE(clip->m_footnoteLines && clip->m_footnoteLines->GetFirst());
+    QMimeData bytes;
+    bytes.setData(fw::ClipboardFormatMime(PrivateClipFormat()), WriteClipBytes(*clip));
+
+    // The endnotes stand on a page of their own after the body, the page the view is at after
+    // typing the last one: a floating copy goes there, behind every reference.
+    struct Row {
+        const char* name;
+        int caretParagraph; // -1: no caret, the copy floats
+        bool fromBytes;     // read from the clip's bytes, as another process gets it
+        int page, copyNumber, originalNumber;
+        Texts notes;
+    } rows[] = {
+        {"floating on the endnotes' page, behind every note", -1, false, 2, 4, 2, {aa, bx, cc, bx}},
+        {"floating, from the clip's bytes", -1, true, 2, 4, 2, {aa, bx, cc, bx}},
+        {"inline at a caret between the box and the last note", 5, false, 1, 3, 2, {aa, bx, bx, cc}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        op->GetSelection()->RemoveAll(false);
+        if (r.caretParagraph < 0) {
+            op->m_mouseMode = 0;
+            Caret().ClearMode();
+        } else {
+            op->m_mouseMode = 1;
+            Caret().SetPosition(Paragraph(r.caretParagraph), 4, TCCaret::kText);
+        }
+        Undo().Clear();
+        std::set<int32_t> old;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            old.insert(f->m_id);
+        if (r.fromBytes) {
+            ASSERT_EQ(ImportDataObject(*view, false, &bytes, nullptr, 0), 1);
+        } else {
+            ASSERT_TRUE(view->OnCommand(57637));
+        }
+        TCFrame* copy = nullptr;
+        for (TCFrame* f = doc->GetAnchoredFrameList()->GetFirst(); f; f = doc->GetAnchoredFrameList()->GetNext(f))
+            if (!old.count(f->m_id) && f->m_type == TCFrame::kTextBox)
+                copy = f;
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetPage() ? copy->GetPage()->m_pageNumber : 0, r.page);
+        EXPECT_EQ(copy->IsFloating(), r.caretParagraph < 0);
+        EXPECT_EQ(refOf(copy), r.copyNumber);
+        EXPECT_EQ(refOf(box), r.originalNumber);
+        EXPECT_EQ(texts(), r.notes);
+        EXPECT_EQ(doc->GetTypesetInfo()->GetEndnote().m_noteCount, 4);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_EQ(texts(), (Texts{aa, bx, cc}));
+        EXPECT_EQ(refOf(box), 2);
+        while (Undo().GetRedoTop())
+            ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(texts(), r.notes);
+        EXPECT_EQ(refOf(box), r.originalNumber);
+        while (Undo().GetUndoTop())
+            ASSERT_EQ(Undo().Undo(Op()), 1);
+        ASSERT_EQ(texts(), (Texts{aa, bx, cc}));
+    }
+}
+
 TEST_F(ViewClipTest, PastingAgainInAnotherFormPastesAgainAndTheFormInForceCannotBeChosen)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("again"));
@@ -1296,6 +1420,23 @@ TEST_F(ViewClipMouseTest, TextDraggedOutAndBackInMovesOnce)
     }
 }
 
+// Once the selection has gone out as a drag, the gesture is over: the platform's drag loop took
+// the release, and the next press, which reaches the view as a move with the button down (the
+// toolkit never saw the button go up), and its release do not drop the selection again.
+TEST_F(ViewClipMouseTest, TheGestureEndsWithADragOut)
+{
+    const QString before = Text(1);
+    Select(1, 2, 8);
+    DragRunner() = [](QDrag&, Qt::DropActions, Qt::DropAction) { return Qt::CopyAction; };
+    const int count = Undo().GetUndoCount();
+    Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
+    Send(QEvent::MouseMove, QPoint(-50, -50), Qt::LeftButton);
+    Send(QEvent::MouseMove, ClientAt(1, 14), Qt::LeftButton);
+    Send(QEvent::MouseButtonRelease, ClientAt(1, 14), Qt::NoButton);
+    EXPECT_EQ(Text(1), before);
+    EXPECT_EQ(Undo().GetUndoCount(), count);
+}
+
 TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
 {
     const QString before = Text(1);
@@ -1303,6 +1444,32 @@ TEST_F(ViewClipMouseTest, AClickInsideTheSelectionPlacesTheCaret)
     Send(QEvent::MouseButtonPress, ClientAt(1, 5), Qt::LeftButton);
     Send(QEvent::MouseButtonRelease, ClientAt(1, 5), Qt::NoButton);
     EXPECT_EQ(Caret().m_mode, TCCaret::kText);
+    EXPECT_EQ(Text(1), before);
+}
+
+// A link dragged from a browser (or any program) comes as its address list with the address as
+// text: the text goes in where it is let go, as one undo step. The view is painted first, as a
+// window on screen is: a point finds no character in text that drawing has not placed.
+TEST_F(ViewClipMouseTest, ADroppedWebLinkPastesAsTextAtThePoint)
+{
+    (void)view->grab();
+    PlaceCaret(3, 0);
+    const QString before = Text(1), third = Text(3);
+    const int steps = Undo().GetUndoCount();
+    const QString link = QStringLiteral("https://example.org/a?b=1");
+    QMimeData data;
+    data.setUrls({QUrl(link)});
+    data.setText(link);
+    const QPoint client = ClientAt(1, 5);
+    QDragEnterEvent enter(client, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &enter);
+    QDropEvent drop(QPointF(client), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+    EXPECT_EQ(Text(1), before.left(5) + link + before.mid(5));
+    EXPECT_EQ(Text(3), third) << "not at the old caret";
+    ASSERT_EQ(Undo().GetUndoCount(), steps + 1);
+    ASSERT_EQ(Undo().Undo(Op()), 1);
     EXPECT_EQ(Text(1), before);
 }
 

@@ -1,224 +1,114 @@
 // Pasting what other programs put on the real X clipboard, in the real program on a virtual X
-// server (Xvfb): keys by xdotool, the clipboard served and read by xclip. Every document the
+// server (Xvfb): keys by xdotool, the clipboard served and read by xclip or by another Qt program
+// (mir_peerhelper), which also drags files in by XDND. Every document the
 // program opens is read-only, so the pastes go into the one kind of document it edits: the copy a
 // killed run left, taken up from the recovery list at start-up. Text with CR LF from xclip becomes
-// paragraphs; RTF and HTML that LibreOffice made, offered alone, are refused with the
-// paste-failed box and the document is left as it was; a block copied in one program process and
-// pasted twice in another arrives twice and is saved. Skipped where a tool is missing.
+// paragraphs; RTF offered alone is not pasted and HTML offered alone is read and undone; a block
+// with a footnote, a field and a picture copied in one program process and pasted twice in
+// another arrives twice with its notes numbered and its picture stored once, and is saved. HTML
+// beside text pastes the HTML's text, HTML beside a PNG the picture; a dropped document file is
+// refused and a dropped PNG file floats where it was let go. Skipped where a tool is missing.
 #include <cstdio>
+#include <set>
 
-#include <QDir>
+#include <QBuffer>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QThread>
+#include <QRect>
 
-#include <gtest/gtest.h>
-
-#include "app/recovery_testing.h"
-#include "app/services.h"
-#include "app/xwindows_testing.h"
 #include "docfile/olefile_testing.h"
-#include "framework/profile.h"
-#include "framework/profile_testing.h"
-#include "framework/xvfb_testing.h"
-#include "mir_testdirs.h"
-#include "pathstore.h"
+#include "view/clippeers_testing.h"
 
 namespace {
 
-const QString kProgram = QStringLiteral(MIR_BINARY_DIR "/bin/mirview");
-const QString kWelcome = QStringLiteral(MIR_SOURCE_DIR "/testdata/sample/welcome.mrt");
-const QString kKeep = QStringLiteral(MIR_BINARY_DIR "/viewclippeersx-%1.png");
-const char kTitle[] = "Mireth Viewer - %1";
-// Every stream of a compound file, by path, with its bytes in hexadecimal (olefile's reading).
-const char kStreams[] = "import olefile,sys,binascii\n"
-                        "f=olefile.OleFileIO(sys.argv[1])\n"
-                        "for s in sorted(f.listdir()):\n"
-                        "  print('/'.join(s).replace('\\x05','#')+' '+binascii.hexlify(f.openstream(s).read()).decode())\n";
+using namespace clippeers;
 
-QByteArray Bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray RunOn(const QString& display, const QString& program, const QStringList& args, int* exitCode = nullptr,
-                 const QByteArray& input = {})
-{
-    QProcess tool;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert("DISPLAY", display);
-    tool.setProcessEnvironment(e);
-    tool.start(program, args);
-    if (!input.isNull()) {
-        tool.write(input);
-        tool.closeWriteChannel();
-    }
-    tool.waitForFinished(20000);
-    if (exitCode)
-        *exitCode = tool.exitCode();
-    return tool.readAllStandardOutput();
-}
-
-// xclip -i serves the clipboard from a background copy of itself until another client takes it.
-void PutOnClipboard(const QString& display, const QByteArray& bytes, const QString& target = {})
-{
-    QStringList args{"-i", "-selection", "clipboard"};
-    if (!target.isEmpty())
-        args << "-t" << target;
-    int code = -1;
-    RunOn(display, "xclip", args, &code, bytes);
-    ASSERT_EQ(code, 0);
-}
-
-QByteArray ClipboardText(const QString& display)
-{
-    return RunOn(display, "xclip", {"-o", "-selection", "clipboard", "-t", "UTF8_STRING"});
-}
-
-class ClipPeersOnScreen : public ::testing::Test {
+class ClipPeersOnScreen : public PeersOnScreen {
 protected:
-    void SetUp() override
-    {
-        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty()
-            || QStandardPaths::findExecutable("xclip").isEmpty() || QStandardPaths::findExecutable("import").isEmpty())
-            GTEST_SKIP() << "Xvfb, xdotool, xclip or ImageMagick's import is not installed";
-        m_x = std::make_unique<fw::VirtualDisplay>(226, QStringList{"-screen", "0", "1920x1080x24"});
-        ASSERT_FALSE(m_x->Display().isEmpty());
-        fw::WriteProfileInt("Tip", "StartUp", 1);
-        fw::WriteProfileInt("ChildWinSize", "ChildWinStyle", 1);
-        ASSERT_TRUE(m_dir.isValid());
-    }
-    QString Display() const { return m_x->Display(); }
+    ClipPeersOnScreen() : PeersOnScreen(226, MIR_BINARY_DIR "/viewclippeersx-%1.png") {}
 
-    // A copy of the sample document under `name`, opened by a program process of its own (its
-    // own runtime folder, so that it does not hand the file to another running one); the frame
-    // at `left`, 900 by 700.
-    QString Start(xtest::Program& p, const QString& name, int left)
+    QString WriteFile(const QString& name, const QByteArray& bytes)
     {
-        const QString copy = m_dir.filePath(name);
-        QFile::copy(kWelcome, copy);
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
-        const QString runtime = m_dir.filePath(name + ".run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        xtest::PlaceFrameAtOrigin(900, 700);
-        fw::WriteProfileInt("WinSize", "WinSx", left);
-        p.process.setProcessEnvironment(xtest::ProgramEnvironment(Display(), runtime));
-        p.process.start(kProgram, {copy});
-        EXPECT_TRUE(p.process.waitForStarted());
-        bool shown = false;
-        for (int i = 0; i < 240 && !shown; ++i) {
-            QThread::msleep(250);
-            shown = xtest::ShownWindowTitles(Display()).contains(QByteArray(kTitle).replace("%1", name.toUtf8()));
-        }
-        EXPECT_TRUE(shown) << name.toStdString() << "'s window did not show";
-        QThread::msleep(1500);
-        return copy;
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size()) << path.toStdString();
+        return path;
     }
-    // A document the program edits: a killed run's copy of the sample, recovered at start-up by
-    // a double click in the recovery list, the open dialog cancelled. Its window's id.
-    QString StartEditable(xtest::Program& p, int left)
+    // File menu, Save As, under `path`; the program goes on.
+    void SaveAs(const QString& main, const QString& path)
     {
-        QDir().mkpath(m_dir.filePath("docs"));
-        TRegSetDocumentPath(m_dir.filePath("docs"));
-        const QString original = m_dir.filePath("welcome.mrt");
-        QFile::copy(kWelcome, original);
-        QFile::setPermissions(original, QFile::ReadOwner | QFile::WriteOwner);
-        InstallDocumentServices();
-        EXPECT_TRUE(recoverytest::ChangeAutoSaveAndDie(original));
-        const QString runtime = m_dir.filePath("editable.run");
-        QDir().mkpath(runtime);
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        xtest::PlaceFrameAtOrigin(900, 700);
-        fw::WriteProfileInt("WinSize", "WinSx", left);
-        // The recovered copy's window maximised in its frame (a normal one comes up at its least).
-        fw::WriteProfileInt("ChildWinSize", "ChildWinStyle", 0);
-        p.process.setProcessEnvironment(xtest::ProgramEnvironment(Display(), runtime));
-        p.process.start(kProgram, {});
-        EXPECT_TRUE(p.process.waitForStarted());
-        const QString list = WaitForWindow("^Mireth Viewer$");
-        EXPECT_FALSE(list.isEmpty()) << "no recovery list";
-        QThread::msleep(500);
-        Xdo({"mousemove", "--window", list, "120", "78", "click", "--repeat", "2", "--delay", "80", "1"});
-        const QString open = WaitForWindow("^Open$");
-        EXPECT_FALSE(open.isEmpty()) << "no open dialog";
-        Xdo({"windowfocus", "--sync", open});
-        Key("Escape");
-        const QString main = WaitForWindow("welcome \\(Copy\\)");
-        EXPECT_FALSE(main.isEmpty()) << "the recovered copy did not show";
-        QThread::msleep(1500);
-        return main;
-    }
-    // Leaving the program saves the copy under `path`: the question's Yes, the name, Enter.
-    void LeaveSaving(xtest::Program& p, const QString& main, const QString& path)
-    {
-        // Windows already there (another process's too) are not the question or the dialog.
-        QStringList known = Xdo({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts);
+        const QStringList known = Xdo({"search", "--onlyvisible", "--name", "."}).split('\n', Qt::SkipEmptyParts);
         Xdo({"windowfocus", "--sync", main});
         Key("alt+f");
-        Key("x");
-        const QString question = WaitForWindow("^Mireth Viewer$", known);
-        ASSERT_FALSE(question.isEmpty()) << "no question when leaving";
-        known << question;
-        Xdo({"windowfocus", "--sync", question});
-        Key("Return");
-        const QString save = WaitForWindow(".", known);
-        Shot("leaving");
-        ASSERT_FALSE(save.isEmpty()) << "no save dialog";
+        Key("a");
+        const QString dialog = WaitForWindow("^Save As$", known, 20);
+        ASSERT_FALSE(dialog.isEmpty()) << "no save dialog";
         QThread::msleep(500);
-        Xdo({"windowfocus", "--sync", save});
+        Xdo({"windowfocus", "--sync", dialog});
         Key("ctrl+a");
         Xdo({"type", "--delay", "20", path});
         Key("Return");
-        ASSERT_TRUE(p.process.waitForFinished(60000));
-        EXPECT_EQ(p.process.exitCode(), 0);
-    }
-    QString Xdo(const QStringList& args) { return QString::fromUtf8(RunOn(Display(), "xdotool", args)).trimmed(); }
-    QString WaitForWindow(const QString& pattern, const QStringList& known = {}, int seconds = 60)
-    {
-        for (int i = 0; i < seconds * 4; ++i) {
-            for (const QString& found : Xdo({"search", "--onlyvisible", "--name", pattern}).split('\n', Qt::SkipEmptyParts))
-                if (!known.contains(found))
-                    return found;
-            QThread::msleep(250);
-        }
-        return {};
-    }
-    void Key(const QString& keys)
-    {
-        RunOn(Display(), "xdotool", {"key", keys});
-        QThread::msleep(400);
-    }
-    void ClickAt(int x, int y)
-    {
-        int code = -1;
-        RunOn(Display(), "xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"}, &code);
-        EXPECT_EQ(code, 0);
+        for (int i = 0; i < 100 && !QFile::exists(path); ++i)
+            QThread::msleep(100);
         QThread::msleep(500);
+        ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
     }
-    // The whole text of the window under the pointer's last click, as a copy gives it to others.
-    QString CopiedText()
+    // A file dragged by the helper from its window (right of the program's) to `to` in the
+    // program's window; what the helper says of the drop.
+    QByteArray DropFile(const QString& file, QPoint to)
     {
-        RunOn(Display(), "xclip", {"-i", "-selection", "clipboard"}, nullptr, QByteArray("stale"));
-        Key("ctrl+a");
-        Key("ctrl+c");
-        QByteArray text = "stale";
-        for (int i = 0; i < 120 && text == "stale"; ++i) {
-            QThread::msleep(250);
-            text = ClipboardText(Display());
-        }
-        return QString::fromUtf8(text);
+        xtest::Program helper;
+        if (!StartHelper(helper, {"drag", file, "1200", "300"}, "shown"))
+            return "no helper";
+        QThread::msleep(500);
+        Drag(QPoint(1280, 360), {QPoint(1000, 360), QPoint(700, 360), to}, false, QStringLiteral("file-over"));
+        for (int i = 0; i < 80 && !HelperSaid(helper).contains("dropped"); ++i)
+            helper.process.waitForReadyRead(250);
+        // The program reads the dropped data from the helper after the drop.
+        QThread::msleep(3000);
+        return HelperSaid(helper).trimmed();
     }
-    void Shot(const QString& what) { RunOn(Display(), "import", {"-window", "root", kKeep.arg(what)}); }
-    std::unique_ptr<fw::VirtualDisplay> m_x;
-    fw::TempProfile m_profile;
-    QTemporaryDir m_dir;
+    // The bounds of the pure red on the screen (the dropped picture), in the program's window.
+    QRect RedOnScreen()
+    {
+        const QImage screen = Screen();
+        QRect found;
+        for (int y = 0; y < std::min(650, screen.height()); ++y)
+            for (int x = 0; x < std::min(900, screen.width()); ++x)
+                if ((screen.pixel(x, y) & 0xFFFFFF) == 0xFF0000)
+                    found |= QRect(x, y, 1, 1);
+        return found;
+    }
+    // The streams of a saved file but its summary (which keeps the time of the save).
+    static QStringList StreamsButSummary(const QString& path)
+    {
+        QStringList lines = olefiletest::StreamDigests(path).split('\n', Qt::SkipEmptyParts);
+        lines.removeIf([](const QString& l) { return l.contains("SummaryInformation"); });
+        return lines;
+    }
 };
+
+// A picture of `w` by `h` pure red pixels as PNG bytes.
+QByteArray RedPng(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+// The floating picture frames of a document.
+std::vector<TCImgObj*> FloatingPictures(CZelDoc& doc)
+{
+    std::vector<TCImgObj*> out;
+    TCFrameList* list = doc.GetAnchoredFrameList();
+    for (TCFrame* f = list ? list->GetFirst() : nullptr; f; f = list->GetNext(f))
+        if (auto* picture = dynamic_cast<TCImgObj*>(f); picture && picture->IsFloating())
+            out.push_back(picture);
+    return out;
+}
 
 } // namespace
 
@@ -304,19 +194,140 @@ TEST_F(ClipPeersOnScreen, RtfFromLibreOfficeAloneIsNotPastedAndHtmlPastesAndUndo
     EXPECT_FALSE(text.contains("LibreOffice")) << text.left(200).toStdString();
 }
 
-// Two program processes side by side: the whole text of A copied by keys, pasted twice into B at
-// its start; B's text then holds A's twice ahead of its own, and B saved keeps its streams through
-// another open and save.
+// Another program offering HTML beside plain text: the paste reads the HTML (its words, not the
+// plain text's) at the caret.
+TEST_F(ClipPeersOnScreen, HtmlBesidePlainTextFromAnotherProgramPastesTheHtmlText)
+{
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString before = CopiedText();
+    const QString html = WriteFile("offer.html", "<html><body>Helper <b>html</b> words</body></html>");
+    const QString text = WriteFile("offer.txt", "Helper plain words");
+    xtest::Program helper;
+    ASSERT_TRUE(StartHelper(helper, {"clip", html, "text", text}, "offered")) << HelperSaid(helper).toStdString();
+    const QByteArray targets = RunOn(Display(), "xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
+    ASSERT_TRUE(targets.contains("text/html") && targets.contains("text/plain")) << targets.toStdString();
+    Xdo({"windowfocus", "--sync", main});
+    Key("ctrl+Home");
+    Key("ctrl+v");
+    QThread::msleep(1000);
+    Shot("helper-html-text");
+    QString after = CopiedText();
+    if (after.endsWith(QStringLiteral("\r\n")) && !before.endsWith(QStringLiteral("\r\n")))
+        after.chop(2);
+    EXPECT_EQ(after.toStdString(), ("Helper html words" + before).toStdString());
+}
+
+// Another program offering HTML beside a PNG picture and no text: the paste makes a picture
+// frame of the PNG, and none of the HTML's text goes in.
+TEST_F(ClipPeersOnScreen, HtmlBesideAPngFromAnotherProgramPastesThePicture)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString before = CopiedText();
+    const QString html = WriteFile("offer.html", "<html><body><p>caption words<img src=\"red.png\"></p></body></html>");
+    const QString png = WriteFile("red.png", RedPng(40, 30));
+    xtest::Program helper;
+    ASSERT_TRUE(StartHelper(helper, {"clip", html, "png", png}, "offered")) << HelperSaid(helper).toStdString();
+    Xdo({"windowfocus", "--sync", main});
+    Key("ctrl+Home");
+    Key("ctrl+v");
+    QThread::msleep(1000);
+    Shot("helper-html-png");
+    EXPECT_FALSE(RedOnScreen().isEmpty()) << "the picture does not show";
+    const QString saved = m_dir.filePath("picture.mrt");
+    LeaveSaving(p, main, saved);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OpenCompoundFile(saved));
+    EXPECT_FALSE(recoverytest::AllText(doc).contains("caption"));
+    int pictures = 0;
+    for (TCFrame* f = doc.GetAnchoredFrameList()->GetFirst(); f; f = doc.GetAnchoredFrameList()->GetNext(f))
+        if (auto* picture = dynamic_cast<TCImgObj*>(f)) {
+            ++pictures;
+            // 40 by 30 pixels keep their shape.
+            EXPECT_NEAR(double(picture->m_rect.Width()) / picture->m_rect.Height(), 4.0 / 3.0, 0.05);
+        }
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(olefiletest::Run(kPictureStore, saved).section('\n', 0, 0), QStringLiteral("items 1"));
+}
+
+// A document file dragged in from another program (as from a file manager) is refused: the
+// helper hears so, the text is as it was and the document saved before and after the drop keeps
+// every stream.
+TEST_F(ClipPeersOnScreen, ADocumentFileDroppedFromAnotherProgramIsRefused)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString text = CopiedText();
+    const QString before = m_dir.filePath("before.mrt"), after = m_dir.filePath("after.mrt");
+    SaveAs(main, before);
+    const QString dropped = m_dir.filePath("dropped.mrt");
+    ASSERT_TRUE(QFile::copy(kWelcome, dropped));
+    // (Qt's X drag source reports the answer to the last move, not the drop's own.)
+    EXPECT_TRUE(DropFile(dropped, QPoint(400, 350)).contains("dropped"));
+    ClickAt(300, 300);
+    Shot("mrt-dropped");
+    EXPECT_EQ(CopiedText().toStdString(), text.toStdString());
+    SaveAs(main, after);
+    const QStringList a = StreamsButSummary(before), b = StreamsButSummary(after);
+    EXPECT_GT(a.size(), 3);
+    EXPECT_EQ(a.join('\n').toStdString(), b.join('\n').toStdString());
+}
+
+// A PNG file dragged in from another program becomes a floating picture frame whose top-left
+// corner stands at the point the button was let go; the picture is stored once.
+TEST_F(ClipPeersOnScreen, APngFileDroppedFromAnotherProgramBecomesAPictureAtThePoint)
+{
+    if (!olefiletest::Available())
+        GTEST_SKIP() << "python3 with olefile is not installed";
+    xtest::Program p;
+    const QString main = StartEditable(p, 0);
+    ClickAt(300, 300);
+    const QString text = CopiedText();
+    ClickAt(300, 300);
+    const QString png = WriteFile("dropped.png", RedPng(60, 40));
+    const QPoint at(420, 380);
+    EXPECT_TRUE(DropFile(png, at).contains("dropped move"));
+    QThread::msleep(1000);
+    Shot("png-dropped");
+    const QRect red = RedOnScreen();
+    ASSERT_FALSE(red.isEmpty()) << "the picture does not show";
+    EXPECT_LE((red.topLeft() - at).manhattanLength(), 4) << red.x() << "," << red.y();
+    const QString saved = m_dir.filePath("dropped.mrt");
+    LeaveSaving(p, main, saved);
+    CZelDoc doc;
+    ASSERT_TRUE(doc.OpenCompoundFile(saved));
+    EXPECT_EQ(FloatingPictures(doc).size(), 1u);
+    EXPECT_EQ(olefiletest::Run(kPictureStore, saved).section('\n', 0, 1).toStdString(), "items 1\nrefs 1 embedded 1");
+}
+
+// Two program processes side by side: A's document, one block of text with a footnote, a field
+// and a picture, copied by keys and pasted twice into B at its start, ahead of B's own footnote.
+// B saved: the notes are numbered in reading order (the two copies, then B's own) with their
+// texts, each copy has a field of its own, the picture is stored once for both copies, and the
+// file keeps every stream through another open and save.
 TEST_F(ClipPeersOnScreen, ABlockCopiedInOneProcessPastesTwiceInAnother)
 {
     if (!olefiletest::Available())
         GTEST_SKIP() << "python3 with olefile is not installed";
+    const QString blockSource = m_dir.filePath("block-source.mrt"), ownSource = m_dir.filePath("own-source.mrt");
+    ASSERT_TRUE(WriteBlockDocument(blockSource, QStringLiteral("Block head"), QStringLiteral("block note"), true,
+                                   QStringLiteral(" block tail")));
+    ASSERT_TRUE(WriteBlockDocument(ownSource, QStringLiteral("Own text"), QStringLiteral("own note"), false,
+                                   QStringLiteral(" of B")));
     xtest::Program a, b;
-    Start(a, "a.mrt", 0);
-    const QString main = StartEditable(b, 960);
+    Start(a, "a.mrt", 0, blockSource);
+    const QString main = StartEditable(b, 960, ownSource, QStringLiteral("own"));
     ClickAt(300, 300);
     const QString textA = CopiedText();
-    ASSERT_TRUE(textA.contains("Section 1")) << textA.left(200).toStdString();
+    ASSERT_TRUE(textA.contains("Block head")) << textA.left(200).toStdString();
     // The copy is A's: the private format is on offer.
     const QByteArray targets = RunOn(Display(), "xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"});
     EXPECT_TRUE(targets.contains("application/x-mirview-mireth-format")) << targets.toStdString();
@@ -327,19 +338,56 @@ TEST_F(ClipPeersOnScreen, ABlockCopiedInOneProcessPastesTwiceInAnother)
     QThread::msleep(1000);
     Shot("twice");
     const QString textB = CopiedText();
-    EXPECT_TRUE(textB.startsWith(textA + textA)) << textB.left(300).toStdString();
+    EXPECT_EQ(textB.count("Block head"), 2) << textB.left(300).toStdString();
+    EXPECT_LT(textB.lastIndexOf("block tail"), textB.indexOf("Own text")) << textB.left(300).toStdString();
     EXPECT_TRUE(textB.contains("Changed before the crash"));
     const QString saved = m_dir.filePath("b-saved.mrt");
     LeaveSaving(b, main, saved);
+
+    {
+        CZelDoc doc;
+        ASSERT_TRUE(doc.OpenCompoundFile(saved));
+        EXPECT_EQ(FootnoteNumbers(doc), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(FootnoteText(doc, 1), QStringLiteral("block note"));
+        EXPECT_EQ(FootnoteText(doc, 2), QStringLiteral("block note"));
+        EXPECT_EQ(FootnoteText(doc, 3), QStringLiteral("own note"));
+        // The fields' start marks name two fields of the document, one for each copy.
+        std::set<uint32_t> fields;
+        std::vector<int32_t> pictures;
+        TCFrame* body = doc.GetBodyPages()->GetAt(0)->GetFirstFrame();
+        for (TCLine* l = body->GetFirstLine(); l; l = body->GetLineList()->GetNext(l))
+            for (int i = 0; i < l->GetCharCount(); ++i) {
+                const TCCharNode* n = l->GetCharNode(uint16_t(i));
+                if (n->kind == 4 && (n->flags & 0x03) == 1) {
+                    fields.insert(n->value);
+                    EXPECT_NE(doc.GetFieldArray()->IndexOfId(n->value), 0) << n->value;
+                } else if (n->kind == 3) {
+                    pictures.push_back(int32_t(n->value));
+                }
+            }
+        EXPECT_EQ(fields.size(), 2u);
+        // Two picture frames, one stored picture that both name.
+        ASSERT_EQ(pictures.size(), 2u);
+        EXPECT_NE(pictures[0], pictures[1]);
+        std::set<int32_t> keys;
+        for (int32_t id : pictures) {
+            auto* picture = dynamic_cast<TCImgObj*>(doc.GetAnchoredFrameList()->FindFrameById(id));
+            ASSERT_NE(picture, nullptr) << id;
+            keys.insert(picture->m_imageKey);
+        }
+        EXPECT_EQ(keys.size(), 1u);
+        ASSERT_EQ(doc.GetImgStack()->GetSize(), 1);
+        EXPECT_EQ(doc.GetImgStack()->GetAt(0)->m_refs, 2);
+    }
+    // Read by olefile: the picture store holds one picture, stored with the two references of
+    // the two frames (B's text was copied out once on the way, which adds none).
+    EXPECT_EQ(olefiletest::Run(kPictureStore, saved).trimmed(), QStringLiteral("items 1\nrefs 2 embedded 2"));
 
     // Open, save, open, save: the two saves hold the same streams.
     QString first, second;
     for (int round = 0; round < 2; ++round) {
         CZelDoc doc;
         ASSERT_TRUE(doc.OpenCompoundFile(round == 0 ? saved : m_dir.filePath("round1.mrt")));
-        if (round == 0) {
-            EXPECT_TRUE(recoverytest::AllText(doc).count("Section 1") >= 3);
-        }
         const QString out = m_dir.filePath(QStringLiteral("round%1.mrt").arg(round + 1));
         ASSERT_TRUE(doc.SaveToCompoundFile(out));
         (round == 0 ? first : second) = olefiletest::Run(kStreams, out);
