@@ -374,7 +374,10 @@ int TCLineComposer::PlaceNextLine()
         const int32_t scaled = layoutFit ? ((m_paraAtt->GetFlags14() & 0x04) ? int32_t((spacing + h2) * 0.8) : 0) : h2;
         const bool extraCounts = (m_frame->m_type == TCFrame::kCellText || IsNoteHeaderFooter(m_frame->m_type))
             && m_paraAtt->GetTableLineOption() != 1;
-        const int32_t extra = extraCounts ? spacing : 0;
+        // A cell is fitted to its last line's bottom without the spacing below it, so that
+        // spacing need not fit either, or the cell's own fit would push its last line out.
+        const bool cellEnds = m_frame->m_type == TCFrame::kCellText && !NextLineInChain();
+        const int32_t extra = extraCounts && !cellEnds ? spacing : 0;
         const bool fits = (grows || m_lineTop + extra + h2 <= m_bottomLimit)
             && (!layoutFit || h2 == 0 || m_lineTop + scaled <= m_bottomLimit);
         const bool tableStep = m_holdsTable && m_tableSplitAllowed && IsBodyText() && (!m_vertical || HasOversizedInlineTable());

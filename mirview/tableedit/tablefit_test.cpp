@@ -5,6 +5,7 @@
 #include "editing/editstate.h"
 #include "editing/zelop.h"
 #include "framework/gdi/testing.h"
+#include "layout/measure.h"
 #include "layout/reflow.h"
 #include "table/table_testing.h"
 #include "tableedit/tableframes.h"
@@ -224,6 +225,30 @@ TEST(TableFit, TypingIntoACellGrowsItsRowAndBackspacesShrinkItAgain)
     const int32_t kept = c->GetHeight();
     d.Type(kLong);
     EXPECT_EQ(c->GetHeight(), kept);
+}
+
+TEST(TableFit, AFittedCellLaidOutAgainByTheComposerAloneKeepsEveryLine)
+{
+    TypingDoc d;
+    TCTableCell* c = d.Cell(0, 0);
+    d.doc->m_caret->SetPosition(c->GetFrame()->GetFirstLine(), 0, TCCaret::kText);
+    d.Type(kLong);
+    const int32_t fitted = c->GetHeight();
+    ASSERT_EQ(fitted, d.Need(c));
+    TCLineList* lines = c->GetFrame()->GetLineList();
+    std::vector<int32_t> ys;
+    for (TCLine* l = lines->GetFirst(); l; l = lines->GetNext(l))
+        ys.push_back(l->GetY());
+    ASSERT_GT(ys.size(), 2u);
+    // The fit leaves out the spacing below the last line; without any the case shows nothing.
+    ASSERT_GT(GetLineSpacingExtra(d.doc.get(), lines->GetLast(), false), 0);
+
+    RecomposeFrameLines(d.doc.get(), c->GetFrame());
+    std::vector<int32_t> again;
+    for (TCLine* l = lines->GetFirst(); l; l = lines->GetNext(l))
+        again.push_back(l->GetY());
+    EXPECT_EQ(again, ys) << "the last line stays in the cell it was fitted to";
+    EXPECT_EQ(c->GetHeight(), fitted);
 }
 
 TEST(TableFit, AnOverflowingCellLaidOutAgainByItsFrameIsFittedThroughTheSlot)

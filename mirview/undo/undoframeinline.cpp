@@ -68,26 +68,6 @@ std::unique_ptr<TCUndoTableGeometry> GeometryOfTableToBeCut(CZelDoc* doc, TCFram
     return geometry;
 }
 
-// The join gives the cells back the lines their later pieces held, waiting for layout. They are
-// laid out as a cell's text is when it is made, letting the cell grow, and the fit that follows
-// sizes the cells to them.
-void LayOutJoinedCells(CZelDoc* doc, CTable* table)
-{
-    table->ForEachCell([&](TCTableCell* c) {
-        TCFrame* f = c->GetFrame();
-        TCLineList* lines = f ? f->GetLineList() : nullptr;
-        bool waiting = false;
-        for (TCLine* l = lines ? lines->GetFirst() : nullptr; l && !waiting; l = lines->GetNext(l))
-            waiting = l->GetY() == -1;
-        if (!waiting)
-            return;
-        const uint32_t flags = f->m_flags;
-        f->m_flags |= TCFrame::kFlagGrowsWithText;
-        RecomposeFrameLines(doc, f);
-        f->m_flags = (f->m_flags & ~TCFrame::kFlagGrowsWithText) | (flags & TCFrame::kFlagGrowsWithText);
-    });
-}
-
 // A table leaving the text: its pieces become one table again and, with a snapshot, its cells go
 // back to where they were while it floated, fitted once from a fit queue of their own.
 void JoinTableAsItFloated(CZelDoc* doc, TCFrame* frame, const TCUndoTableGeometry* geometry)
@@ -101,7 +81,6 @@ void JoinTableAsItFloated(CZelDoc* doc, TCFrame* frame, const TCUndoTableGeometr
     table = dynamic_cast<CTable*>(frame->GetContent());
     if (!table)
         return;
-    LayOutJoinedCells(doc, table);
     if (!geometry || !UndoServices().restoreTableGeometry)
         return;
     CTable* previous = tables->m_currentTable;
