@@ -295,6 +295,10 @@ TEST_F(HyperlinkDialogTest, ScreenshotForALook)
 TEST(AddressDialog, ThePictureChoiceFollowsTheOpenAsDocumentChoice)
 {
     RegisterAddressDialog();
+    if (!qgetenv("MIR_SHOT_DIR").isEmpty()) {
+        fw::SetResourceLookup(nullptr);
+        ASSERT_TRUE(LoadSatelliteResources(0x0412));
+    }
     SetScreenAvailableForTesting(true);
     struct NoScreen {
         ~NoScreen() { SetScreenAvailableForTesting(false); }
@@ -318,6 +322,11 @@ TEST(AddressDialog, ThePictureChoiceFollowsTheOpenAsDocumentChoice)
             if (uncheckPictures)
                 pictures->click();
             d->findChild<QComboBox*>(QStringLiteral("1000"))->setEditText(QStringLiteral("www.example.org"));
+            // A look on a real X server (MIR_SHOT_DIR set, under Xvfb).
+            if (const QByteArray out = qgetenv("MIR_SHOT_DIR"); !out.isEmpty() && !uncheckPictures) {
+                QTest::qWait(300);
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(out) + QStringLiteral("/address.png"));
+            }
             QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
         });
         EXPECT_EQ(fw::ui::RunDialog(TCAddressDlg::kTemplateId, r), int(fw::IDOK));
