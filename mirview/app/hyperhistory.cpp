@@ -1,6 +1,7 @@
 #include "app/hyperhistory.h"
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -20,6 +21,8 @@
 #include "framework/prompt.h"
 #include "framework/strings.h"
 #include "framework/ui/dialogrunner.h"
+#include "interchange/htmlimagelist.h"
+#include "interchange/htmlreaderstate.h"
 #include "layout/opendocs.h"
 #include "model/line.h"
 #include "model/typeset.h"
@@ -272,6 +275,23 @@ bool OpenWebAddress(CZelDoc* doc, const QString& address)
     return OpenInBrowser(address);
 }
 
+CZelDoc* OpenWebPageAsDocument(const QString& address, bool loadPictures)
+{
+    // Fetched under the pictures' limits (http and https only); a page that cannot be had is
+    // told once and leaves every open document as it was.
+    const QString file = DownloadUrlToTempFile(address);
+    if (file.isEmpty()) {
+        ShowResourceMessage(kMsgWebFailed, 0, fw::MB_OK | fw::MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    // The download switch is the user's choice for this read only and is on again after it.
+    HtmlReaderState().loadPictures = loadPictures ? 1 : 0;
+    CZelDoc* doc = TheApp().OpenHtmlPage(file, address);
+    HtmlReaderState().loadPictures = 1;
+    QFile::remove(file);
+    return doc;
+}
+
 CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& title, int kind,
                         const QString& bookmark)
 {
@@ -504,7 +524,10 @@ void RunLinkCommand(CZelDoc* doc, int id)
             return;
         const QString address = TypedWebAddress(r.address);
         history->Visit(address, QString(), 2, QString());
-        OpenWebAddress(doc, address);
+        if (r.openAsDocument)
+            OpenWebPageAsDocument(address, r.loadPictures);
+        else
+            OpenWebAddress(doc, address);
         return;
     }
     if (id == 4196) {

@@ -69,6 +69,11 @@ CZelDoc* OpenLinkTarget(CZelDoc* from, const QString& address, const QString& ti
 // was opened.
 bool OpenWebAddress(CZelDoc* doc, const QString& address);
 bool OpenInBrowser(const QString& address);
+// Command 4003 with its open-as-document choice: the page is fetched into a temporary file and
+// read into a new document in web layout, its address the document's base. Null, after a
+// message, when the page could not be fetched or read. Without loadPictures the page's web
+// pictures are not fetched for this read (they show as not loaded).
+CZelDoc* OpenWebPageAsDocument(const QString& address, bool loadPictures = true);
 // A new mail to the address in the desktop's mail program, after the user confirmed it; the
 // address (with or without "mailto:", with an optional "?subject=…" part) goes over as one
 // percent-encoded mailto: URL. False when nothing was started.
@@ -94,6 +99,8 @@ struct TCAddressDlg {
     static constexpr int kTemplateId = 384;
     QString address;
     QStringList history; // earlier web addresses, oldest first
+    bool openAsDocument = false; // read the page into a new document instead of the browser
+    bool loadPictures = true;    // with openAsDocument: fetch the page's pictures too
 };
 // The recent web addresses of command 4196 (template 657): one picked from the web history.
 struct TCLinkHistoryDlg {

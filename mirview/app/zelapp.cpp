@@ -764,15 +764,7 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
             // leaves no empty window behind.
             if (insert)
                 break;
-            doc = NewDocument();
-            if (doc && !OpenHtmlDocument(*doc, path)) {
-                if (m_mainFrame)
-                    m_mainFrame->DeleteDocumentWindows(doc);
-                doc->SetModifiedFlag(false);
-                if (m_template)
-                    m_template->CloseDocument(doc);
-                doc = nullptr;
-            }
+            doc = OpenHtmlPage(path);
             break;
         default:
             // SGML needs a reader this program does not have yet.
@@ -793,6 +785,20 @@ CZelDoc* CZelApp::OpenDocumentOfType(const QString& path, int type, bool insert,
                     op->GoToPage(1);
                 break;
             }
+    return doc;
+}
+
+CZelDoc* CZelApp::OpenHtmlPage(const QString& path, const QString& base)
+{
+    CZelDoc* doc = NewDocument();
+    if (doc && !OpenHtmlDocument(*doc, path, base)) {
+        if (m_mainFrame)
+            m_mainFrame->DeleteDocumentWindows(doc);
+        doc->SetModifiedFlag(false);
+        if (m_template)
+            m_template->CloseDocument(doc);
+        doc = nullptr;
+    }
     return doc;
 }
 

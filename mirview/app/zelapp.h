@@ -136,6 +136,10 @@ public:
     // The first open document whose path name is exactly the path, or null.
     CZelDoc* FindDocumentByPathName(const QString& path) const;
     CZelDoc* OpenDocumentOfType(const QString& path, int type, bool insert, int fourth, int firstPage);
+    // An HTML file read into a new document in web layout; its pictures and links resolve against
+    // the base address when one is given (a downloaded page), else against the file. Null, and no
+    // window left behind, when the page could not be read.
+    CZelDoc* OpenHtmlPage(const QString& path, const QString& base = QString());
     // Opens the file for one use and closes it again unsaved: the use gets the document's first
     // view (a window-less one when the document has no window). False when the file does not open;
     // a document open already is refused by the open road, so nothing the user has open is closed.

@@ -2,7 +2,10 @@
 // refusals; the quick link dialog; and where the tip goes near the screen's edges.
 #include "dialogs/hyperlinkdialogs.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,14 +15,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "app/appservices.h"
 #include "app/hyperhistory.h"
 #include "app/satellite.h"
 #include "app/services.h"
 #include "docfile/doctemplate.h"
 #include "docfile/zeldoc.h"
+#include "dialogs/formfielddialogs.h"
 #include "drawing/drawhelpers.h"
 #include "fields/bookmark.h"
 #include "fields/fieldstest_p.h"
+#include "framework/ui/dialogrunner.h"
 #include "model/typeset.h"
 
 namespace {
@@ -283,3 +289,50 @@ TEST_F(HyperlinkDialogTest, ScreenshotForALook)
 }
 
 } // namespace
+
+// The web-address dialog: the picture choice waits for the open-as-document choice, and both
+// come back with the address.
+TEST(AddressDialog, ThePictureChoiceFollowsTheOpenAsDocumentChoice)
+{
+    RegisterAddressDialog();
+    if (!qgetenv("MIR_SHOT_DIR").isEmpty()) {
+        fw::SetResourceLookup(nullptr);
+        ASSERT_TRUE(LoadSatelliteResources(0x0412));
+    }
+    SetScreenAvailableForTesting(true);
+    struct NoScreen {
+        ~NoScreen() { SetScreenAvailableForTesting(false); }
+    } noScreen;
+    for (const bool uncheckPictures : {false, true}) {
+        SCOPED_TRACE(uncheckPictures ? "pictures declined" : "pictures kept");
+        TCAddressDlg r;
+        bool driven = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            ASSERT_NE(d, nullptr);
+            driven = true;
+            auto* asDocument = d->findChild<QCheckBox*>(QStringLiteral("1018"));
+            auto* pictures = d->findChild<QCheckBox*>(QStringLiteral("1022"));
+            ASSERT_TRUE(asDocument && pictures);
+            EXPECT_FALSE(asDocument->isChecked());
+            EXPECT_TRUE(pictures->isChecked());
+            EXPECT_FALSE(pictures->isEnabled());
+            asDocument->click();
+            EXPECT_TRUE(pictures->isEnabled());
+            if (uncheckPictures)
+                pictures->click();
+            d->findChild<QComboBox*>(QStringLiteral("1000"))->setEditText(QStringLiteral("www.example.org"));
+            // A look on a real X server (MIR_SHOT_DIR set, under Xvfb).
+            if (const QByteArray out = qgetenv("MIR_SHOT_DIR"); !out.isEmpty() && !uncheckPictures) {
+                QTest::qWait(300);
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(out) + QStringLiteral("/address.png"));
+            }
+            QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("1")), Qt::LeftButton);
+        });
+        EXPECT_EQ(fw::ui::RunDialog(TCAddressDlg::kTemplateId, r), int(fw::IDOK));
+        EXPECT_TRUE(driven);
+        EXPECT_EQ(r.address, u"www.example.org");
+        EXPECT_TRUE(r.openAsDocument);
+        EXPECT_EQ(r.loadPictures, !uncheckPictures);
+    }
+}

@@ -10,18 +10,19 @@
 #include "interchange/htmlimport.h"
 #include "interchange/htmlinsert.h"
 
-int OpenHtmlDocument(CZelDoc& doc, const QString& path)
+int OpenHtmlDocument(CZelDoc& doc, const QString& path, const QString& base)
 {
     TCZelOp* op = GetFirstViewEngine(&doc);
     if (!op)
         return 0;
     const QString suffix = QFileInfo(path).suffix();
-    if (suffix.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0
-        || suffix.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0)
+    if (base.isEmpty()
+        && (suffix.compare(QLatin1String("htm"), Qt::CaseInsensitive) == 0
+            || suffix.compare(QLatin1String("html"), Qt::CaseInsensitive) == 0))
         doc.SetPathName(path, false);
     doc.m_sourceFormat = 11;
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    doc.SetBaseLocation(&absolute);
+    const QString location = base.isEmpty() ? QFileInfo(path).absoluteFilePath() : base;
+    doc.SetBaseLocation(&location);
     int result = 0;
     {
         OutsideFilesAnswerScope answer;

@@ -23,6 +23,10 @@
 #include <memory>
 
 #include "automation/apphost_testing.h"
+#include "framework/ui/dialogrunner.h"
+#include "framework/strings.h"
+#include "app/hyperhistory.h"
+#include "app/zelapp.h"
 #include "caret/caret.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
@@ -36,6 +40,7 @@
 #include "interchange/htmlcontent.h"
 #include "interchange/htmlimagelist.h"
 #include "interchange/htmlinsert.h"
+#include "interchange/htmlreaderstate.h"
 #include "interchange/htmlelement.h"
 #include "interchange/htmltreebuilder.h"
 #include "dialogs/bullet.h"
@@ -1087,6 +1092,95 @@ TEST_F(HtmlOpen, WebStyleSheetsAreFetchedWithinTheDownloadLimitsAndLeaveNoFile)
     const QString folder = HtmlPictureCacheFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("t-*")}, QDir::Files).isEmpty()) << "the fetched sheet is gone";
+}
+
+// Command 4003 with "open the page as a document": the page comes through the bounded
+// downloader into a new document whose base is the address, so its relative picture is fetched
+// from the same server; a page that cannot be had shows one message and opens nothing.
+TEST_F(HtmlOpen, TheWebAddressCommandOpensAServedPageAsANewDocument)
+{
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/python3")))
+        GTEST_SKIP() << "no /usr/bin/python3 to serve the page";
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("site"));
+    WritePicture(m_host.File(QStringLiteral("site/dot.png")), 30, 10, Qt::blue);
+    {
+        QFile f(m_host.File(QStringLiteral("site/index.html")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<html><body><p>served <b>page</b></p><p><img src=\"dot.png\"></p></body></html>");
+    }
+    PictureServer server(m_host.File(QStringLiteral("site")));
+    ASSERT_GT(server.port, 0) << "the server did not start";
+    InstallHyperlinkServices(); // as the start-up does: the view's link commands go to the history
+    CZelDoc* from = Open("<p>mine</p>", QStringLiteral("mine.html"));
+    ASSERT_TRUE(from);
+    CZelView* view = nullptr;
+    for (fw::Document::Listener* listener : from->GetListeners())
+        if (!view)
+            view = dynamic_cast<CZelView*>(listener);
+    ASSERT_TRUE(view);
+    const QString folder = HtmlPictureCacheFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const struct {
+        const char* name;
+        QString typed;
+        bool asDocument;
+        bool opens;
+        bool pictures = true;
+    } cases[] = {
+        {"served page", server.Url("index.html"), true, true},
+        {"served page without its pictures", server.Url("index.html"), true, true, false},
+        {"missing page", server.Url("none.html"), true, false},
+        {"ftp is never fetched", QStringLiteral("ftp://127.0.0.1:%1/index.html").arg(server.port), true, false},
+        {"without the choice the browser is asked", server.Url("index.html"), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCDocTemplate* docs = TheApp().GetDocTemplate();
+        ASSERT_TRUE(docs);
+        const int count = docs->GetDocumentCount();
+        fw::ui::ScopedDialogScript script;
+        script.Answer<TCAddressDlg>(TCAddressDlg::kTemplateId, [&](TCAddressDlg& r) {
+            EXPECT_FALSE(r.openAsDocument) << "the choice starts clear";
+            EXPECT_TRUE(r.loadPictures);
+            r.address = c.typed;
+            r.openAsDocument = c.asDocument;
+            r.loadPictures = c.pictures;
+            return int(fw::IDOK);
+        });
+        fw::ScriptedResponder answers; // the browser's confirmation is declined
+        fw::ScopedPromptResponder scoped(&answers);
+        answers.Queue(fw::IDNO);
+        EXPECT_TRUE(view->OnCommand(4003));
+        EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("t-*")}, QDir::Files).isEmpty()) << "no page file is left";
+        EXPECT_EQ(Dump(from, from->GetFirstBodyLine()).left(4).toStdString(), "mine");
+        if (!c.opens) {
+            EXPECT_EQ(docs->GetDocumentCount(), count);
+            if (c.asDocument) {
+                ASSERT_EQ(answers.Shown().size(), 1u);
+                EXPECT_EQ(answers.Shown()[0].text, fw::LoadResourceString(9708));
+            }
+            continue;
+        }
+        EXPECT_TRUE(answers.Shown().empty());
+        ASSERT_EQ(docs->GetDocumentCount(), count + 1);
+        CZelDoc* doc = docs->GetDocument(count);
+        ASSERT_TRUE(doc);
+        ASSERT_NE(doc, from);
+        EXPECT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+        EXPECT_EQ(Dump(doc, doc->GetFirstBodyLine()).left(11).toStdString(), "served page");
+        EXPECT_TRUE(doc->GetPathName().isEmpty()) << "the temporary file is not the document's name";
+        QString base;
+        int kind = 0;
+        doc->GetBaseLocation(base, kind);
+        EXPECT_EQ(base, c.typed.left(c.typed.lastIndexOf(QLatin1Char('/')) + 1)) << "the page's folder on the web";
+        const std::vector<TCImgObj*> pictures = Pictures(doc);
+        ASSERT_EQ(pictures.size(), 1u);
+        EXPECT_EQ(pictures[0]->m_rect.right - pictures[0]->m_rect.left, c.pictures ? 450 : 28 * 15)
+            << "the served 30-pixel picture, or the not-loaded one";
+        EXPECT_EQ(HtmlReaderState().loadPictures, 1) << "the download switch is on again";
+    }
+    EXPECT_EQ(server.Requests("index.html"), 2);
+    EXPECT_EQ(server.Requests("dot.png"), 1) << "only the read that wanted pictures fetched one";
 }
 
 TEST_F(HtmlOpen, WebPicturesAreFetchedOnceWithinTheirLimitsAndOthersShowAsNotLoaded)
