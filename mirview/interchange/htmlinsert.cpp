@@ -71,6 +71,7 @@
 #include "table/celledgesizer.h"
 #include "table/cellline.h"
 #include "table/table.h"
+#include "tableedit/tablemanager.h"
 #include "table/tableformat.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
@@ -1249,6 +1250,12 @@ void Converter::InsertTable(CHtmlElement& table)
         RecomposeFrameLines(m_doc, c->GetFrame());
         AlignFrameTextVertically(m_doc, c->GetFrame(), 1);
     });
+    // The rows as low as their text lets them be, as any later edit in a cell would leave them:
+    // the cells were made at the maker's height before their text came in.
+    if (TCTableManager* tables = m_op ? m_op->GetTableManager() : nullptr) {
+        tables->QueueTableCells(made);
+        tables->FitQueuedCells(0, 1);
+    }
     // The caret goes on after the table's anchor: in the same line beside a floating table.
     if (side >= 0 && tableFrame && tableFrame->m_anchorLine) {
         PlaceSideFloatingFrame(tableFrame);
