@@ -75,6 +75,7 @@
 #include "table/celledgesizer.h"
 #include "table/cellline.h"
 #include "table/table.h"
+#include "tableedit/tablemanager.h"
 #include "table/tableformat.h"
 #include "tableedit/tableframes.h"
 #include "tableedit/tableinsert.h"
@@ -1369,6 +1370,12 @@ void Converter::InsertTable(CHtmlElement& table)
     // The columns once the cells hold their content, which they are measured by.
     PlaceGridColumns(table, grid, cells, tableFrame);
     ApplyRowHeights(m_doc, grid, ComputeRowHeights(table, grid), cells);
+    // The rows as low as their text lets them be, as any later edit in a cell would leave them:
+    // the cells were made at the maker's height before their text came in.
+    if (TCTableManager* tables = m_op ? m_op->GetTableManager() : nullptr) {
+        tables->QueueTableCells(made);
+        tables->FitQueuedCells(0, 1);
+    }
     made->ForEachCell([&](TCTableCell* c) {
         RecomposeFrameLines(m_doc, c->GetFrame());
         AlignFrameTextVertically(m_doc, c->GetFrame(), 1);

@@ -387,7 +387,7 @@ TEST_F(HtmlPaste, ATablePastedOntoABlockOfCellsFillsItRoundAndOneUndoGivesTheCel
     idsAtStart = doc->m_nextFrameId;
     TCTableManager* tables = view->GetZelOp()->GetTableManager();
     ASSERT_TRUE(tables);
-    // Rows as an edit in a cell leaves them: fitted to their text (the import leaves them taller).
+    // Rows as an edit in a cell leaves them.
     tables->SelectTable(table);
     tables->RefitTables(nullptr);
     for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))

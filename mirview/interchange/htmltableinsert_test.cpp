@@ -24,7 +24,10 @@
 #include "model/linelist.h"
 #include "model/paraatt.h"
 #include "model/textatt.h"
+#include "layout/reflow.h"
 #include "table/table.h"
+#include "undo/undo_testdoc.h"
+#include "tableedit/tablemanager.h"
 #include "view/zelview.h"
 
 using automationtest::AppHost;
@@ -532,3 +535,69 @@ TEST_F(HtmlTableOpen, AFramesetsFramesStandInTheTextAtTheirSlotsSizesNamingTheir
 }
 
 } // namespace
+
+TEST_F(HtmlTableOpen, AFreshlyReadTableStandsAsAFullRelayoutLeavesIt)
+{
+    // What an edit in a cell does to the rows: the tables fitted again, the text laid out anew.
+    const auto relayout = [](CZelDoc* doc) {
+        CZelView* view = nullptr;
+        for (fw::Document::Listener* listener : doc->GetListeners())
+            if (auto* v = dynamic_cast<CZelView*>(listener))
+                view = v;
+        ASSERT_TRUE(view);
+        TCTableManager* manager = view->GetZelOp()->GetTableManager();
+        ASSERT_TRUE(manager);
+        manager->RefitTables(nullptr);
+        for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l))
+            l->SetFlagByte(2, uint8_t(l->GetFlagByte(2) | 0x01));
+        ReflowLines(doc, doc->GetFirstBodyLine(), nullptr, 0);
+        doc->RelayoutAllPages(false);
+    };
+    const auto heights = [](const std::vector<TCTableCell*>& cells) {
+        std::vector<int32_t> out;
+        for (TCTableCell* c : cells)
+            out.push_back(c->GetFrame()->m_rect.Height());
+        return out;
+    };
+    {
+        // One-line cells, a cell of two paragraphs, one with a break, cells aligned top and bottom.
+        CZelDoc* doc = Open("<body><p>Before</p><table border=1>"
+                            "<tr><td>one</td><td>two</td></tr>"
+                            "<tr><td><p>first</p><p>second</p></td><td>a<br>b</td></tr>"
+                            "<tr><td valign=top>top</td><td valign=bottom>bottom</td></tr>"
+                            "</table><p>After</p></body>");
+        ASSERT_TRUE(doc);
+        const std::vector<TCFrame*> tables = TableFrames(doc);
+        ASSERT_EQ(tables.size(), 1u);
+        const std::vector<TCTableCell*> cells = CellsOf(tables[0]);
+        ASSERT_EQ(cells.size(), 6u);
+        // A one-line row is a line high, not two.
+        EXPECT_LT(cells[0]->GetFrame()->m_rect.Height(), 2 * cells[0]->GetFrame()->GetFirstLine()->GetHeight());
+        const std::vector<int32_t> read = heights(cells);
+        const undotest::Streams fresh = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("fresh.mrt")));
+        relayout(doc);
+        EXPECT_EQ(read, heights(cells));
+        const undotest::Streams relaid = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("relaid.mrt")));
+        EXPECT_TRUE(fresh == relaid) << undotest::Differences(fresh, relaid).toStdString();
+    }
+    {
+        // A table in a cell: both tables' rows fitted.
+        CZelDoc* doc = Open("<body><table border=1><tr><td><table><tr><td>inner</td></tr></table></td>"
+                            "<td>x</td></tr><tr><td>one</td><td>two</td></tr></table></body>",
+                            QStringLiteral("nested.html"));
+        ASSERT_TRUE(doc);
+        const std::vector<TCFrame*> tables = TableFrames(doc);
+        ASSERT_EQ(tables.size(), 1u);
+        std::vector<TCTableCell*> cells = CellsOf(tables[0]);
+        ASSERT_EQ(cells.size(), 4u);
+        TCLine* holder = cells[0]->GetFrame()->GetFirstLine();
+        ASSERT_TRUE(holder && holder->GetNodes() && holder->GetCharNode(0)->kind == 3);
+        TCFrame* inner = doc->FindFrameById(int32_t(holder->GetCharNode(0)->value));
+        ASSERT_TRUE(inner);
+        for (TCTableCell* c : CellsOf(inner))
+            cells.push_back(c);
+        const std::vector<int32_t> read = heights(cells);
+        relayout(doc);
+        EXPECT_EQ(read, heights(cells)) << "the outer table's cells, then the inner one's";
+    }
+}
