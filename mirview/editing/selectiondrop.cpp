@@ -22,6 +22,7 @@
 #include "model/modeltypes.h"
 #include "layout/framecopies.h"
 #include "layout/lineedit.h"
+#include "layout/overflow.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/line.h"
@@ -30,6 +31,7 @@
 #include "model/paraatt.h"
 #include "model/framelist.h"
 #include "model/modelhooks.h"
+#include "undo/undoframedelete.h"
 #include "undo/undoframes.h"
 #include "undo/undomanager.h"
 #include "undo/undorecord.h"
@@ -677,6 +679,12 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
     TCUndoPasteClipRecord* moveRecord = record;
     int movedAttr = -1;
     TCPositionKey left; // where a moved frame stood, to put it back when it cannot go in
+    // Pages that the layout deletes as the frame leaves its place are kept with the step and put
+    // back before the frame lands, so that text flowing onto them again finds the same pages (the
+    // same frame ids) in both directions.
+    std::unique_ptr<DroppedPagesKept> keeper;
+    bool putBack = false;
+    int32_t idsBefore = -1;
     if (copy) {
         clip.m_anchoredFrames = std::make_unique<TCFrameList>();
         TCIdPairArray ids;
@@ -689,6 +697,13 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
         // are found again by key once the source paragraph is laid out anew.
         int dropIndex = drop.GetIndex();
         movedAttr = anchor->attr;
+        if (!moveRecord) {
+            made = std::make_unique<TCUndoPasteClipRecord>();
+            moveRecord = made.get();
+        }
+        PutDroppedPagesBack(doc, moveRecord->m_droppedPages);
+        keeper = std::make_unique<DroppedPagesKept>(undo, &moveRecord->m_droppedPages);
+        idsBefore = doc->m_nextFrameId;
         if (!frame->RemoveAnchor())
             return;
         if (dropLine == source && dropIndex > sourceIndex)
@@ -697,6 +712,8 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
         const bool keyed = target.Set(doc, dropLine->GetFrame(), dropLine, dropIndex) &&
                            origin.Set(doc, source->GetFrame(), source, sourceIndex);
         ReflowParagraph(doc, source);
+        putBack = !moveRecord->m_droppedPages.empty();
+        PutDroppedPagesBack(doc, moveRecord->m_droppedPages);
         TCLine *line = nullptr, *from = nullptr;
         int index = 0, fromIndex = 0;
         if (!keyed || !target.Resolve(doc, line, index, true) || !line || !origin.Resolve(doc, from, fromIndex, true) ||
@@ -713,10 +730,6 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
         left = origin;
         caret->SetPosition(from, fromIndex, TCCaret::kObjects);
         clip.m_draggedFrameId = frame->m_id;
-        if (!moveRecord) {
-            made = std::make_unique<TCUndoPasteClipRecord>();
-            moveRecord = made.get();
-        }
     }
     if (selection)
         selection->RemoveAll(false);
@@ -735,11 +748,27 @@ void DropAnchoredFrame(TCZelOp& op, uint32_t keys, TCUndoPasteClipRecord* record
     if (TCCharNodeArray* nodes = caret->m_line ? caret->m_line->GetNodes() : nullptr;
         movedAttr >= 0 && nodes && caret->m_index < nodes->GetSize() && (*nodes)[caret->m_index].IsObject())
         (*nodes)[caret->m_index].attr = uint16_t(movedAttr);
+    // A page put back that the frame did not fill goes again, as the layout would delete it.
+    if (putBack)
+        DeleteEmptyTrailingPages(doc);
+    if (keeper)
+        keeper->Close();
+    // Pages the undo's layout deletes were made by the move: they go, and with them their ids.
+    if (record && record->m_direction == 1)
+        record->m_droppedPages.clear();
     if (made && undo && undo->m_recording) {
         const bool keyed = made->m_keys[0].frameType && made->m_keys[1].frameType && made->m_keys[2].frameType;
         std::unique_ptr<TCUndoRecord> pushed(made.release());
-        if (!keyed || !undo->PushAction(kMoveGroup, pushed))
+        if (!keyed || !undo->PushAction(kMoveGroup, pushed)) {
             undo->Clear();
+        } else if (idsBefore >= 0) {
+            // The ids of pages the move's layout made go back with its undo.
+            TCUndoNode* first = undo->GetUndoTop();
+            while (first && first->m_continuation == 1 && first->m_next)
+                first = first->m_next;
+            if (first)
+                first->m_frameIds = std::min(first->m_frameIds, idsBefore);
+        }
     }
     group.reset();
     doc->UpdateAllViews(nullptr);

@@ -175,37 +175,26 @@ bool DeleteTableBesideTable(TCZelOp& op, TCFrame* table, bool withUndo)
     return true;
 }
 
-// Opens the manager's page keeper on the record's list for the layout of a step, and closes it
-// again; without a record nothing is kept.
-class DroppedPagesKept {
-public:
-    DroppedPagesKept(TCUndoManager* manager, TCUndoDeletedFramesRecord* record)
-        : m_manager(record ? manager : nullptr)
-    {
-        if (m_manager)
-            m_previous = m_manager->SetPageKeeper(&record->m_droppedPages);
-    }
-    ~DroppedPagesKept() { Close(); }
-    DroppedPagesKept(const DroppedPagesKept&) = delete;
-    DroppedPagesKept& operator=(const DroppedPagesKept&) = delete;
-    void Close()
-    {
-        // A history cleared meanwhile closed the keeper already.
-        if (m_manager && m_manager->IsKeepingPages())
-            m_manager->SetPageKeeper(m_previous);
-        m_manager = nullptr;
-    }
+} // namespace
 
-private:
-    TCUndoManager* m_manager = nullptr;
-    std::vector<std::unique_ptr<TCPage>>* m_previous = nullptr;
-};
+DroppedPagesKept::DroppedPagesKept(TCUndoManager* manager, std::vector<std::unique_ptr<TCPage>>* kept)
+    : m_manager(kept ? manager : nullptr)
+{
+    if (m_manager)
+        m_previous = m_manager->SetPageKeeper(kept);
+}
 
-// The kept pages go back at their numbers, so that the text (and any frame recorded by page)
-// finds them where they were.
+void DroppedPagesKept::Close()
+{
+    // A history cleared meanwhile closed the keeper already.
+    if (m_manager && m_manager->IsKeepingPages())
+        m_manager->SetPageKeeper(m_previous);
+    m_manager = nullptr;
+}
+
 void PutDroppedPagesBack(CZelDoc* doc, std::vector<std::unique_ptr<TCPage>>& kept)
 {
-    TCPageArray* pages = doc->GetPageArray();
+    TCPageArray* pages = doc ? doc->GetPageArray() : nullptr;
     if (!pages || kept.empty())
         return;
     std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->m_pageNumber < b->m_pageNumber; });
@@ -214,8 +203,6 @@ void PutDroppedPagesBack(CZelDoc* doc, std::vector<std::unique_ptr<TCPage>>& kep
     kept.clear();
     doc->UpdateAllViews(nullptr, 16, {fw::HintKind::PageArray, pages});
 }
-
-} // namespace
 
 TCUndoDeletedFramesRecord::TCUndoDeletedFramesRecord(TCUndoManager* manager) : m_manager(manager) {}
 
@@ -315,7 +302,7 @@ int TCUndoDeletedFramesRecord::Redo(TCZelOp* op)
     TCPage* page = selection->GetFirstFrame()->GetPage();
     const bool wrapped = selection->HasWrapSideSet();
     InvalidateSelectedFrames(doc, selection);
-    DroppedPagesKept keeper(m_manager, this);
+    DroppedPagesKept keeper(m_manager, &m_droppedPages);
     TakeReferences(doc, selection, this);
     if (!m_manager->UndoInsertFrames(op, m_frames.get()))
         return 0;
@@ -381,7 +368,7 @@ void DeleteSelectedFrames(TCZelOp& op, int withUndo)
     }
     // The record stays where it is once pushed: the keeper may stay open on it for the layout
     // below, and is closed before a record that was not taken goes.
-    DroppedPagesKept keeper(undo, record.get());
+    DroppedPagesKept keeper(undo, record ? &record->m_droppedPages : nullptr);
     TakeReferences(doc, selection, record.get());
     if (record) {
         if (!undo->UndoInsertFrames(&op, record->m_frames.get())) {

@@ -11,6 +11,7 @@
 
 #include "undo/undorecord.h"
 
+class CZelDoc;
 class TCBookmark;
 class TCFrameList;
 class TCLineList;
@@ -47,6 +48,25 @@ public:
     std::vector<std::unique_ptr<TCPage>> m_droppedPages;
     TCUndoManager* m_manager = nullptr;
 };
+
+// Opens the manager's page keeper on a record's list for the layout of a step, and closes it again
+// (at the latest when it goes); without a list nothing is kept.
+class DroppedPagesKept {
+public:
+    DroppedPagesKept(TCUndoManager* manager, std::vector<std::unique_ptr<TCPage>>* kept);
+    ~DroppedPagesKept() { Close(); }
+    DroppedPagesKept(const DroppedPagesKept&) = delete;
+    DroppedPagesKept& operator=(const DroppedPagesKept&) = delete;
+    void Close();
+
+private:
+    TCUndoManager* m_manager = nullptr;
+    std::vector<std::unique_ptr<TCPage>>* m_previous = nullptr;
+};
+
+// The kept pages go back at their numbers, so that the text (and any frame recorded by page)
+// finds them where they were; the list is left empty.
+void PutDroppedPagesBack(CZelDoc* doc, std::vector<std::unique_ptr<TCPage>>& kept);
 
 // Deletes the selected frames; withUndo 0 empties both undo stacks first. Nothing happens for an
 // empty selection, a read-only document or while quick calculation runs.

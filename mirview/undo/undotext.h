@@ -13,6 +13,8 @@
 #include "editing/charnode.h"
 #include "undo/undorecord.h"
 
+class TCPage;
+
 class TCBookmark;
 class TCCellFormula;
 class TCFrameList;
@@ -118,6 +120,8 @@ class TCUndoPasteClipRecord : public TCUndoRecord {
 public:
     TCUndoPasteClipRecord();
     ~TCUndoPasteClipRecord() override;
+    // Kept pages hold frames whose ids the counter must not hand out again.
+    bool HoldsFrames() const override { return !m_droppedPages.empty(); }
 
     uint32_t m_kind = 0; // low byte: 2 or 7 text, 4 a frame
     TCPositionKey m_keys[3];
@@ -125,6 +129,9 @@ public:
     std::unique_ptr<TCCellFormula> m_formulas[2];
     int32_t m_cells[2] = {0, 0};
     int32_t m_direction = 1;
+    // Empty pages the layout deleted as the move ran (in page order): undo puts these very pages
+    // back before the text flows onto them again.
+    std::vector<std::unique_ptr<TCPage>> m_droppedPages;
 };
 
 // 8558: a caret or text-block position.

@@ -2483,7 +2483,7 @@ TEST_F(ViewClipTableTest, ADroppedTableCutIntoPiecesLeavesTheSelectionAndTheHist
 // A table standing in the text, dragged with the mouse to other text of the window, moves itself
 // (its id kept): a short one moved up; a tall one moved down over the page end, whose line goes on
 // to the next page whole. Either stands as another layout of every line leaves it, and one undo
-// puts it back (the short one's streams byte for byte), redo where it was dropped.
+// puts it back with every stream as it was, also after a redo; redo puts it where it was dropped.
 TEST_F(ViewClipTest, ATableDraggedWithinTheWindowMovesItselfAndStandsAsTheLayoutPlacesIt)
 {
     TCZelOp* op = view->GetZelOp();
@@ -2525,12 +2525,10 @@ TEST_F(ViewClipTest, ATableDraggedWithinTheWindowMovesItselfAndStandsAsTheLayout
     struct Row {
         const char* name;
         int rows, from, to;
-        // The streams compared after undo; else the text (the layout gives the next page's body
-        // frame a new id when the table leaves that page again).
-        bool bytes;
     } rows[] = {
-        {"2 rows moved up", 2, 4, 1, true},
-        {"20 rows moved down over the page end: the line goes on to the next page whole", 20, 0, 3, false},
+        {"2 rows moved up", 2, 4, 1},
+        // The text behind leaves the second page as the table leaves its place, and comes back.
+        {"20 rows moved down over the page end: the line goes on to the next page whole", 20, 0, 3},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -2563,7 +2561,6 @@ TEST_F(ViewClipTest, ATableDraggedWithinTheWindowMovesItselfAndStandsAsTheLayout
         ASSERT_EQ(pieces(table).size(), 1u) << "whole where it stands";
         Undo().Clear();
         const undotest::Streams before = drawnSave();
-        const QString textBefore = Dump();
         // The user clicked the table in arrow mode: it is selected.
         view->SetArrowMode();
         Caret().ClearMode();
@@ -2599,23 +2596,32 @@ TEST_F(ViewClipTest, ATableDraggedWithinTheWindowMovesItselfAndStandsAsTheLayout
         EXPECT_EQ(dropped, std::vector<int>{r.rows});
         settle(true);
         EXPECT_EQ(pieces(table), dropped) << "the layout leaves the table as the drop left it";
-        ASSERT_GT(Undo().GetUndoCount(), 0);
-        while (Undo().GetUndoTop())
-            ASSERT_EQ(Undo().Undo(Op()), 1);
-        EXPECT_EQ(anchoredTable().second, r.from);
-        table = anchoredTable().first;
-        ASSERT_NE(table, nullptr);
-        EXPECT_EQ(pieces(table).size(), 1u);
-        const undotest::Streams undone = drawnSave();
-        if (r.bytes) {
+        // Two undo/redo cycles: each undo gives every stream back.
+        undotest::Streams firstRedo;
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            SCOPED_TRACE(cycle);
+            ASSERT_GT(Undo().GetUndoCount(), 0);
+            while (Undo().GetUndoTop())
+                ASSERT_EQ(Undo().Undo(Op()), 1);
+            EXPECT_EQ(anchoredTable().second, r.from);
+            table = anchoredTable().first;
+            ASSERT_NE(table, nullptr);
+            EXPECT_EQ(pieces(table).size(), 1u);
+            const undotest::Streams undone = drawnSave();
             EXPECT_TRUE(undone == before) << undotest::Differences(undone, before).toStdString();
-        } else {
-            EXPECT_EQ(Dump().toStdString(), textBefore.toStdString());
+            while (Undo().GetRedoTop())
+                ASSERT_EQ(Undo().Redo(Op()), 1);
+            ASSERT_EQ(anchoredTable().second, r.to);
+            EXPECT_EQ(pieces(anchoredTable().first), dropped);
+            const undotest::Streams redone = drawnSave();
+            // The drop's own layout may have burnt an id more than the redo's; redo after redo
+            // stays the same, byte for byte.
+            if (cycle == 0) {
+                firstRedo = redone;
+            } else {
+                EXPECT_TRUE(redone == firstRedo) << undotest::Differences(redone, firstRedo).toStdString();
+            }
         }
-        while (Undo().GetRedoTop())
-            ASSERT_EQ(Undo().Redo(Op()), 1);
-        ASSERT_EQ(anchoredTable().second, r.to);
-        EXPECT_EQ(pieces(anchoredTable().first), dropped);
         // Out again for the next row.
         while (Undo().GetUndoTop())
             ASSERT_EQ(Undo().Undo(Op()), 1);
