@@ -179,8 +179,8 @@ protected:
         }
         return out;
     }
-    // The first cell of the first piece's last row made long enough to be cut over the pieces;
-    // the piece of it on the first page.
+    // Lengthens the leading cell of the last row on page one until the cut splits it over the
+    // pages (joined and cut again, so the grid follows the taller row); its share on page one.
     TCTableCell* CutTallCell(CTable* t)
     {
         const int32_t id = t->m_tableId;
@@ -748,19 +748,7 @@ void CutTableFormat::SizeChangeOverTheTable(Block block)
     ASSERT_GE(Chain(id).size(), 2u);
     if (block == Block::kFromTheSecondPiece) {
         // A tall cell in the first page's last row, cut across the page end.
-        TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
-        TCLine* l = tall->GetFrame()->GetFirstLine();
-        const uint16_t attr = l->GetCharNode(0)->attr;
-        l->GetNodes()->RemoveAll();
-        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
-        ReflowFrame(doc.get(), tall->GetFrame());
-        Tables().QueueCellForFit(tall, 0);
-        Relayout();
-        // Joined and cut again, the pieces' grid follows the taller row.
-        Tables().MergeTablePieces(t, nullptr);
-        Tables().SelectTable(t);
-        Tables().BuildGrid(1);
-        Relayout();
+        CutTallCell(t);
         PutCaretIn(t->GetFirstCell());
     }
     const int pages = doc->GetBodyPageCount();
@@ -1114,7 +1102,7 @@ TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
     ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), frame->m_anchorLine, frame->m_anchorIndex, 1), 1);
     auto* record = dynamic_cast<TCUndoAnchorFrameRecord*>(Undo().GetUndoTop()->m_record.get());
     ASSERT_TRUE(record);
-    ASSERT_TRUE(record->m_tableGeometry) << "the room below the line is too small for the table";
+    ASSERT_TRUE(record->m_tableGeometry) << "the table is taller than what is left under its line";
     EXPECT_EQ(int(record->m_tableGeometry->rows.size()), 40);
     frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
     Relayout();
