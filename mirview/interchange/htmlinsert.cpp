@@ -1648,9 +1648,9 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     if (inner && inner != frame && !m_layerFrames.count(inner)) {
         const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
         // The layer's background and border stay with the frame standing in for it (our own
-        // pages write a floating table's or picture's box so): what the frame draws of its
-        // own (a table's bgcolor, a shape's line or fill) stays, the layer gives what it lacks.
-        // A picture draws the look it is given round itself; a group has none to take.
+        // pages write a floating table's box so): what the frame draws of its own (a table's
+        // bgcolor, a shape's line or fill) stays, the layer gives what it lacks. A picture
+        // draws the look it is given under and round itself; a group has none to take.
         auto* ownLook = inner->GetGrapAtt() ? inner->GetGrapAtt() : dynamic_cast<TCGrapAtt*>(inner->PeekContent());
         const bool takesBox = inner->m_type == TCFrame::kTable || dynamic_cast<TCImgObj*>(inner) || ownLook;
         if (takesBox && frame->GetGrapAtt() && (layer.backgroundColor >= 0 || layer.borderStyle >= 0)) {
