@@ -2226,6 +2226,13 @@ TEST_F(HtmlRoundTrip, ALayersBoxStaysWithThePictureOrShapeItGivesWayTo)
     EXPECT_TRUE(red.contains(navy)) << "red " << red.x() << "," << red.y() << " " << red.width() << "x" << red.height()
                                     << " picture " << navy.x() << "," << navy.y() << " " << navy.width() << "x" << navy.height();
 
+    // The document's own file keeps every look.
+    const QString native = m_host.File(QStringLiteral("boxed/saved.mrt"));
+    ASSERT_TRUE(doc->OnSaveDocument(native));
+    CZelDoc* stored = TheApp().OpenDocumentOfType(native, -1, false, 0, 0);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(looks(stored), expected);
+
     // Our own page writes a picture with a look as a shape filled with it, so the colour under
     // the picture does not come back; its line does, and so does everything else.
     QByteArray html;
