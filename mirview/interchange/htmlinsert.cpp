@@ -1607,6 +1607,8 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     // The content goes into the frame; the caret then comes back after the anchor.
     TCFrame* outerFrame = m_frame;
     caret->SetPosition(frame->GetFirstLine(), 0, TCCaret::kText);
+    if (layer.tag != html::kTagSpan && layer.alignment >= 0 && layer.alignment <= 3)
+        SetAlignment(m_op, layer.alignment);
     ++m_layerNesting;
     Run(&layer, frame);
     --m_layerNesting;
@@ -1616,35 +1618,55 @@ bool Converter::InsertLayerFrame(CHtmlLayerElement& layer)
     // a drawn box inside a layer that gives the place.
     // Blank paragraphs after it (the spacer our pages write under a shape that text goes above
     // and below) go with the layer: the shape's own wrap keeps that room.
-    TCLine* only = frame->GetFirstLine();
-    const TCCharNode* node = only && only->GetNodes() && only->GetCharCount() == 2 ? only->GetCharNode(0) : nullptr;
-    const auto blank = [](TCLine* l) {
-        for (int i = 0; i < l->GetCharCount(); ++i) {
-            const TCCharNode* n = l->GetCharNode(uint16_t(i));
-            const uint16_t c = n->TextCode();
-            if (!n->IsText() || !(c == u' ' || c == 0xA0 || c == 10 || c == 11 || c == 13))
+    // Blanks round it (the line breaks of the markup, ours included) do not count.
+    const auto blankNode = [](const TCCharNode* n) {
+        const uint16_t c = n->TextCode();
+        return n->IsText() && (c == u' ' || c == 0xA0 || c == 10 || c == 11 || c == 13);
+    };
+    const auto blank = [&](TCLine* l) {
+        for (int i = 0; i < l->GetCharCount(); ++i)
+            if (!blankNode(l->GetCharNode(uint16_t(i))))
                 return false;
-        }
         return true;
     };
+    TCLine* only = frame->GetFirstLine();
+    const TCCharNode* node = nullptr;
+    for (int i = 0; only && only->GetNodes() && i < only->GetCharCount(); ++i) {
+        const TCCharNode* n = only->GetCharNode(uint16_t(i));
+        if (blankNode(n))
+            continue;
+        if (node) {
+            node = nullptr;
+            break;
+        }
+        node = n;
+    }
     bool restBlank = node != nullptr;
     for (TCLine* l = only ? only->GetOwner()->GetNext(only) : nullptr; l && restBlank; l = l->GetOwner()->GetNext(l))
         restBlank = blank(l);
     TCFrame* inner = node && node->kind == 3 && restBlank ? m_doc->FindFrameById(int32_t(node->value)) : nullptr;
     if (inner && inner != frame && !m_layerFrames.count(inner)) {
         const TRect place{rect.left, rect.top, rect.left + inner->m_rect.Width(), rect.top + inner->m_rect.Height()};
-        // A table has no box of its own from the page, so the layer's background and border
-        // stay with it; our own pages write a floating table's so.
-        if (inner->m_type == TCFrame::kTable && frame->GetGrapAtt() && (layer.backgroundColor >= 0 || layer.borderStyle >= 0)) {
-            if (TCGrapAtt* own = inner->GetGrapAtt()) {
-                // The table's own colour (its bgcolor) stays; the layer gives what the table lacks.
+        // The layer's background and border stay with the frame standing in for it (our own
+        // pages write a floating table's box so): what the frame draws of its own (a table's
+        // bgcolor, a shape's line or fill) stays, the layer gives what it lacks. A picture
+        // draws the look it is given under and round itself; a group has none to take.
+        auto* ownLook = inner->GetGrapAtt() ? inner->GetGrapAtt() : dynamic_cast<TCGrapAtt*>(inner->PeekContent());
+        const bool takesBox = inner->m_type == TCFrame::kTable || dynamic_cast<TCImgObj*>(inner) || ownLook;
+        if (takesBox && frame->GetGrapAtt() && (layer.backgroundColor >= 0 || layer.borderStyle >= 0)) {
+            if (ownLook) {
                 const TCGrapAtt* box = frame->GetGrapAtt();
-                if (layer.borderStyle >= 0 && own->m_pen.m_style == 0)
-                    own->m_pen = box->m_pen;
-                if (layer.backgroundColor >= 0 && !(own->m_brush.m_fillKind != 0 && own->m_brush.m_pattern != 0))
-                    own->m_brush = box->m_brush;
+                const TCDBrush& brush = ownLook->m_brush;
+                const bool filled = brush.m_fillKind != 0 && !(brush.m_fillKind == 1 && brush.m_pattern == 0);
+                if (layer.borderStyle >= 0 && ownLook->m_pen.m_style == 0)
+                    ownLook->m_pen = box->m_pen;
+                if (layer.backgroundColor >= 0 && !filled)
+                    ownLook->m_brush = box->m_brush;
             } else {
-                inner->SetGrapAtt(frame->TakeGrapAtt());
+                std::unique_ptr<TCGrapAtt> box = frame->TakeGrapAtt();
+                if (inner->m_type != TCFrame::kTable)
+                    box->SetupShape(box->GetShapeCode(), TRect{0, 0, inner->m_rect.Width(), inner->m_rect.Height()});
+                inner->SetGrapAtt(std::move(box));
             }
         }
         inner->RemoveAnchor();
@@ -2147,6 +2169,10 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
                 step.savedPara = att;
                 att.SetLeftIndent(int16_t(std::clamp(layer->marginLeft, -32768, 32767)));
                 att.SetSpaceBefore(uint16_t(std::clamp(layer->marginTop, 0, 0xFFFF)));
+                // Its align stands what it holds there, as a centred block does: paragraphs
+                // without an alignment of their own and the tables in its lines.
+                if (layer->alignment >= 0 && layer->alignment <= 3)
+                    att.SetAlignment(layer->alignment);
             });
             step.leaveAction = true;
         }

@@ -2165,3 +2165,164 @@ TEST_F(HtmlRoundTrip, ATextBoxKeepsTheVerticalAlignmentOfItsText)
     EXPECT_TRUE(html.contains("valign:2")) << html.toStdString();
     EXPECT_EQ(alignment(again), 2) << html.toStdString();
 }
+
+TEST_F(HtmlRoundTrip, ALayersBoxStaysWithThePictureOrShapeItGivesWayTo)
+{
+    QDir(m_host.File(QString())).mkpath(QStringLiteral("boxed"));
+    WritePicture(m_host.File(QStringLiteral("boxed/blue.png")), 40, 20, QColor(0, 0, 255));
+    WritePicture(m_host.File(QStringLiteral("boxed/navy.png")), 40, 20, QColor(0, 0, 128));
+    const auto layer = [](int top, const char* box, const char* content) {
+        return QByteArray("<div style=\"position:absolute;left:20px;top:") + QByteArray::number(top)
+               + "px;width:100px;height:50px;" + box + "\">" + content + "</div>";
+    };
+    CZelDoc* doc = Open("<body><p>text</p>"
+                        + layer(10, "background-color:#00ff00;border:2px solid #ff0000", "<img src=\"navy.png\">")
+                        + layer(80, "border:3px dashed #ff0000", "<img src=\"blue.png\" width=60 height=30>")
+                        + layer(150, "", "<img src=\"blue.png\" width=80 height=40>")
+                        // A shape drawing neither line nor fill takes both from the layer; one
+                        // with its own fill keeps it and takes only the line.
+                        + layer(220, "background-color:#00ff00;border:2px solid #ff0000",
+                                "<v:rect style=\"width:50px;height:30px\" stroked=\"f\" filled=\"f\"></v:rect>")
+                        + layer(290, "background-color:#00ff00;border:1px dotted #ff0000",
+                                "<v:rect style=\"width:70px;height:30px\" stroked=\"f\" fillcolor=\"#ffff00\"></v:rect>")
+                        + "</body>",
+                        QStringLiteral("boxed/page.html"));
+    ASSERT_TRUE(doc);
+    // Per floating frame, by its width in pixels: the frame's kind, fill colour (-1 none), pen
+    // style, width and colour (0 when it draws no line).
+    using Look = std::tuple<int, int64_t, int, int, uint32_t>;
+    const auto looks = [](CZelDoc* d) {
+        std::map<int, Look> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && f->IsFloating()) {
+                        const TCGrapAtt* a = f->GetGrapAtt() ? f->GetGrapAtt() : dynamic_cast<const TCGrapAtt*>(f->PeekContent());
+                        const int kind = dynamic_cast<TCImgObj*>(f) ? 1 : a ? 2 : 0;
+                        const bool filled = a && a->m_brush.m_fillKind == 1 && a->m_brush.m_pattern != 0;
+                        out[f->m_rect.Width() / 15] =
+                            a ? Look{kind, filled ? int64_t(a->GetFillForeColor() & 0xFFFFFF) : -1, a->m_pen.m_style,
+                                     a->m_pen.m_style ? a->m_pen.m_width : 0, a->m_pen.m_style ? a->m_pen.m_color & 0xFFFFFF : 0}
+                              : Look{kind, -1, 0, 0, 0};
+                    }
+        return out;
+    };
+    const std::map<int, Look> first = looks(doc);
+    const std::map<int, Look> expected{
+        {40, Look{1, 0x00FF00, 1, 30, 0x0000FF}}, // the picture in its own size, in the layer's box
+        {60, Look{1, -1, 3, 45, 0x0000FF}},       // dashed is pen 3
+        {80, Look{1, -1, 0, 0, 0}},               // a layer without a box gives none
+        {50, Look{2, 0x00FF00, 1, 30, 0x0000FF}},
+        {70, Look{2, 0x00FFFF, 2, 15, 0x0000FF}}, // the shape's own yellow stays; dotted is pen 2
+    };
+    EXPECT_EQ(first, expected);
+
+    // The border is drawn round the picture.
+    const QImage page = RenderFirstPage(doc);
+    ASSERT_FALSE(page.isNull());
+    const QRect navy = ColourBounds(page, qRgb(0, 0, 128));
+    ASSERT_FALSE(navy.isEmpty());
+    const QRect red = ColourBounds(page, qRgb(255, 0, 0), navy.adjusted(-8, -8, 8, 8));
+    EXPECT_TRUE(red.contains(navy)) << "red " << red.x() << "," << red.y() << " " << red.width() << "x" << red.height()
+                                    << " picture " << navy.x() << "," << navy.y() << " " << navy.width() << "x" << navy.height();
+
+    // The document's own file keeps every look.
+    const QString native = m_host.File(QStringLiteral("boxed/saved.mrt"));
+    ASSERT_TRUE(doc->OnSaveDocument(native));
+    CZelDoc* stored = TheApp().OpenDocumentOfType(native, -1, false, 0, 0);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(looks(stored), expected);
+
+    // Our own page writes a picture with a look as a shape filled with it, so the colour under
+    // the picture does not come back; its line does, and so does everything else.
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("boxed/saved.html"), &html);
+    ASSERT_TRUE(again);
+    std::map<int, Look> reread = looks(again);
+    ASSERT_EQ(reread.count(40), 1u) << html.toStdString();
+    std::get<1>(reread[40]) = std::get<1>(expected.at(40));
+    EXPECT_EQ(reread, expected) << html.toStdString();
+}
+
+TEST_F(HtmlRoundTrip, ADivsAlignmentStandsItsParagraphsAndTablesThere)
+{
+    CZelDoc* doc = Open("<body><div align=center><p>centred</p>loose<table border=1><tr><td>middle</td></tr></table>"
+                        "<p align=left>own</p></div><p>after</p>"
+                        "<div align=right><table border=1><tr><td>side</td></tr></table></div>"
+                        "<div style=\"position:absolute;left:10px;top:200px;width:200px\" align=center>boxed</div>"
+                        "<p>plain</p></body>");
+    ASSERT_TRUE(doc);
+    // The alignment of the paragraph holding a text, or the anchor of the table whose cell holds it.
+    const auto alignment = [](CZelDoc* d, const char* text) -> int {
+        const QString wanted = QString::fromLatin1(text);
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && (f->GetFirstLine() || f->m_type == TCFrame::kTable)) {
+                        TCLine* inner = f->m_type == TCFrame::kTable ? nullptr : f->GetFirstLine();
+                        const QString shown = f->m_type == TCFrame::kTable ? DumpTable(d, f) : Dump(d, inner);
+                        if (shown.contains(wanted))
+                            return d->GetParaAttArray()->GetAt((inner ? inner : l)->GetParaAttIndex()).GetAlignment();
+                    }
+        TCLine* line = BodyLineWith(d, wanted);
+        return line ? d->GetParaAttArray()->GetAt(line->GetParaAttIndex()).GetAlignment() : -1;
+    };
+    const std::vector<std::pair<const char*, int>> expected{
+        {"centred", 2}, {"loose", 2}, {"middle", 2}, {"own", 0}, {"after", 0}, {"side", 1}, {"boxed", 2}, {"plain", 0}};
+    for (const auto& [text, align] : expected) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(alignment(doc, text), align);
+    }
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("aligned.html"), &html);
+    ASSERT_TRUE(again);
+    for (const auto& [text, align] : expected) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(alignment(again, text), align) << html.toStdString();
+    }
+}
+
+TEST_F(HtmlRoundTrip, ListItemsAndParagraphsThatBeginWithABookmarkKeepBothBulletAndMark)
+{
+    CZelDoc* doc = Open("<body><ul><li><a name=\"first\"></a>one<li><a name=\"second\"></a>two</ul>"
+                        "<ol><li><a name=\"third\"></a>three</ol>"
+                        "<p><a name=\"fourth\"></a>plain</p><p>last</p></body>");
+    ASSERT_TRUE(doc);
+    // A paragraph's leading marks stand before its bullet text; they make no bullet of their own.
+    const auto bulleted = [](CZelDoc* d, const char* text) {
+        TCLine* l = BodyLineWith(d, QString::fromLatin1(text));
+        return l && GetLineBullet(d, l, false) != nullptr;
+    };
+    const std::vector<std::tuple<const char*, const char*, bool>> items{
+        {"first", "one", true}, {"second", "two", true}, {"third", "three", true}, {"fourth", "plain", false}};
+    for (const auto& [mark, text, bullet] : items) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(TextAfterBookmark(doc, QString::fromLatin1(mark)).trimmed().toStdString(), text);
+        EXPECT_EQ(bulleted(doc, text), bullet);
+    }
+    EXPECT_FALSE(bulleted(doc, "last"));
+    TCLine* plain = BodyLineWith(doc, QStringLiteral("plain"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(CountBulletPrefixNodes(plain), 2);
+
+    // A bullet given to the paragraph later stands after its marks, which keep their text.
+    TCZelOp* op = GetFirstViewEngine(doc);
+    ASSERT_TRUE(op);
+    op->GetCaret()->SetPosition(plain, 4, TCCaret::kText);
+    op->ApplyDefaultBullet(1, 0);
+    EXPECT_TRUE(bulleted(doc, "plain"));
+    EXPECT_EQ(plain->GetCharNode(0)->kind, 1);
+    EXPECT_TRUE(IsNumberingNode(plain->GetCharNode(2)));
+    EXPECT_TRUE(TextAfterBookmark(doc, QStringLiteral("fourth")).endsWith(QLatin1String("plain\n")));
+
+    // Our own page writes each mark where it stood and the bullet text as text: the marks come
+    // back in front of their texts, and the paragraph that had none gains no bullet.
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("marked.html"), &html);
+    ASSERT_TRUE(again);
+    for (const auto& [mark, text, bullet] : items) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(TextAfterBookmark(again, QString::fromLatin1(mark)).trimmed().endsWith(QLatin1String(text))) << html.toStdString();
+    }
+    EXPECT_FALSE(bulleted(again, "last"));
+}
