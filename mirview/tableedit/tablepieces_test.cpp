@@ -1019,8 +1019,8 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
 // A box in the text at the head of a cut cell's first piece takes room there, so that the cut
 // sends more of the cell's lines on to the next piece. Deleting the box (one step) frees that
 // room: the next piece gives its first lines back to the first piece, as laying the text out
-// afresh places them. (Undo puts the box back with the line alone laid out: its bytes are not
-// those saved before, and are not compared here.)
+// afresh places them. Undo gives the saved bytes back (the same pieces, the later one as high
+// as its text), redo those of the deletion.
 TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesLinesBack)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1047,6 +1047,9 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesL
     ASSERT_LT(linesOf(tall), alone) << "the box sends lines on" << Dump().toStdString();
     PutCaretIn(t->GetFirstCell());
     Undo().Clear();
+    const formattest::Streams start = Save();
+    const int32_t ids = doc->m_nextFrameId;
+    const size_t pieces = Chain(id).size();
 
     Op()->GetSelection()->RemoveAll(false);
     Op()->GetSelection()->AddTail(box);
@@ -1059,9 +1062,10 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesL
     const formattest::Streams deleted = Save();
     Relayout();
     EXPECT_TRUE(Save() == deleted) << formattest::Differences(Save(), deleted).toStdString() << Dump().toStdString();
-    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ExpectCycle(start, ids);
     tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
     EXPECT_EQ(box->m_anchorLine, tall->GetFrame()->GetFirstLine()) << Dump().toStdString();
+    EXPECT_EQ(Chain(id).size(), pieces) << Dump().toStdString();
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
