@@ -1201,10 +1201,10 @@ TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
 }
 
 // Cut tables as the layout leaves them, after a cut over two and over three pages and after a
-// box at the head of a cut cell's first piece went (its next piece gives lines back): every piece
-// stands at its anchor line (lowered by half the paragraph's line spacing, kept inside the
-// frame), a later piece's cells are as high as their text (fitting them changes nothing), and
-// another full layout leaves every stream as it was.
+// box at the head of a cut cell's first piece went (its next piece gives lines back): every
+// piece stands at its anchor line (set lower by half the extra room its paragraph leaves
+// between lines, never below the frame), a later piece's cells are as high as their text
+// (fitting them changes nothing), and another full layout leaves every stream as it was.
 TEST_F(TableUndo, EveryPieceOfACutTableStandsAtItsLineAndItsLaterCellsFitTheirText)
 {
     auto byBox = [this](CTable* t) {
