@@ -124,8 +124,16 @@ int TCTableManager::BuildGrid(int cleanCells)
             if (row == firstRow) {
                 if (walk.heading > 0 && piece != walk.first && !row->GetFirstCell())
                     continue;
-                if (AllContinued(row))
+                if (AllContinued(row)) {
+                    // Their boxes are not grid lines, but they are saved: a later piece carries
+                    // its first piece's box, not the one copied at the cut that made it.
+                    for (TCTableCell* c = row->GetFirstCell(); c; c = c->m_next) {
+                        TCTableCell* head = TCTableCell::GetFirstPiece(doc, c);
+                        if (head && head != c && head->GetGridBox() && c->GetGridBox())
+                            *const_cast<TRect*>(c->GetGridBox()) = *head->GetGridBox();
+                    }
                     continue;
+                }
             }
             bool firstCell = true;
             for (TCTableCell* cell = row->GetFirstCell(); cell;) {

@@ -12,6 +12,8 @@
 #include "editing/editstate.h"
 #include "editing/format_testdoc.h"
 #include "layout/composer.h"
+#include "layout/measure.h"
+#include "model/paraatt.h"
 #include "layout/reflow.h"
 #include "layout/textwrap.h"
 #include "model/framelist.h"
@@ -1019,8 +1021,8 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
 // A box in the text at the head of a cut cell's first piece takes room there, so that the cut
 // sends more of the cell's lines on to the next piece. Deleting the box (one step) frees that
 // room: the next piece gives its first lines back to the first piece, as laying the text out
-// afresh places them. (Undo puts the box back with the line alone laid out: its bytes are not
-// those saved before, and are not compared here.)
+// afresh places them. Undo gives the saved bytes back (the same pieces, the later one as high
+// as its text), redo those of the deletion.
 TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesLinesBack)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1047,6 +1049,9 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesL
     ASSERT_LT(linesOf(tall), alone) << "the box sends lines on" << Dump().toStdString();
     PutCaretIn(t->GetFirstCell());
     Undo().Clear();
+    const formattest::Streams start = Save();
+    const int32_t ids = doc->m_nextFrameId;
+    const size_t pieces = Chain(id).size();
 
     Op()->GetSelection()->RemoveAll(false);
     Op()->GetSelection()->AddTail(box);
@@ -1059,9 +1064,10 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesL
     const formattest::Streams deleted = Save();
     Relayout();
     EXPECT_TRUE(Save() == deleted) << formattest::Differences(Save(), deleted).toStdString() << Dump().toStdString();
-    ASSERT_EQ(Undo().Undo(Op()), 1);
+    ExpectCycle(start, ids);
     tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
     EXPECT_EQ(box->m_anchorLine, tall->GetFrame()->GetFirstLine()) << Dump().toStdString();
+    EXPECT_EQ(Chain(id).size(), pieces) << Dump().toStdString();
     EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
 }
 
@@ -1191,5 +1197,73 @@ TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
         ASSERT_EQ(Undo().Redo(Op()), 1);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    }
+}
+
+// Cut tables as the layout leaves them, after a cut over two and over three pages and after a
+// box at the head of a cut cell's first piece went (its next piece gives lines back): every
+// piece stands at its anchor line (set lower by half the extra room its paragraph leaves
+// between lines, never below the frame), a later piece's cells are as high as their text
+// (fitting them changes nothing), and another full layout leaves every stream as it was.
+TEST_F(TableUndo, EveryPieceOfACutTableStandsAtItsLineAndItsLaterCellsFitTheirText)
+{
+    auto byBox = [this](CTable* t) {
+        TCTableCell* tall = CutTallCell(t);
+        TCFrame* box = BoxInText(tall->GetFrame()->GetFirstLine(), 420, Chain(t->m_tableId).front().table->GetFrame()->GetPage());
+        if (!box)
+            return false;
+        Tables().QueueCellForFit(tall, 0);
+        Relayout();
+        Relayout();
+        Op()->GetSelection()->RemoveAll(false);
+        Op()->GetSelection()->AddTail(box);
+        DeleteSelectedFrames(*Op(), 1);
+        return true;
+    };
+    const struct {
+        const char* name;
+        int rows;
+        size_t pieces;
+        std::function<bool(CTable*)> then;
+    } cases[] = {
+        {"two pieces", 40, 2, nullptr},
+        {"three pieces", 80, 3, nullptr},
+        {"a cut cell's first piece takes lines back", 40, 2, byBox},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CTable* t = Insert(c.rows, 3, 3);
+        ASSERT_TRUE(t);
+        const int32_t id = t->m_tableId;
+        if (c.then) {
+            ASSERT_TRUE(c.then(t));
+        }
+        ASSERT_EQ(Chain(id).size(), c.pieces) << Dump().toStdString();
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        const formattest::Streams laidOut = Save();
+        for (const tabletest::PieceAt& p : Chain(id)) {
+            TCFrame* f = p.table->GetFrame();
+            TCFrame* holder = p.line->GetFrame();
+            ASSERT_TRUE(holder);
+            SCOPED_TRACE(f->m_id);
+            EXPECT_EQ(f->GetPage(), holder->GetPage());
+            const TCParaAtt& para = doc->GetParaAttArray()->GetAt(p.line->GetParaAttIndex());
+            ASSERT_EQ(para.GetTableLineOption(), 0) << "the fixture's paragraphs lower objects by half the spacing";
+            const int32_t bottom = std::min(holder->m_rect.top + p.line->GetY() + GetLineSpacingExtra(doc.get(), p.line, false) / 2,
+                                            holder->m_rect.bottom - p.line->GetDescent());
+            EXPECT_EQ(f->m_rect.bottom, bottom) << Dump().toStdString();
+            EXPECT_EQ(f->m_rect.Height(), p.line->GetAscent()) << "the line is as high as its piece";
+            EXPECT_GE(f->m_rect.top, holder->m_rect.top);
+        }
+        // Later pieces' cells fitted one by one: nothing moves.
+        for (const tabletest::PieceAt& p : Chain(id))
+            p.table->ForEachCell([&](TCTableCell* cell) {
+                if (cell->GetPieceState() == TCTableCell::kLastPiece)
+                    Tables().QueueCellForFit(cell, 0);
+            });
+        Relayout();
+        EXPECT_TRUE(Save() == laidOut) << formattest::Differences(Save(), laidOut).toStdString() << Dump().toStdString();
     }
 }
