@@ -29,8 +29,10 @@ int OpenHtmlDocument(CZelDoc& doc, const QString& path, const QString& base)
         HtmlImageListScope pictures(&doc);
         CHtmlImport import;
         if (CHtmlDocumentElement* root = import.ReadFile(op, path)) {
-            if (!(doc.m_flags & CZelDoc::kWebLayout))
+            if (!(doc.m_flags & CZelDoc::kWebLayout)) {
+                doc.ReanchorFloatingFrames();
                 op->SwitchWebLayout(true);
+            }
             result = InsertHtmlTree(root, op, false, false) ? 1 : 0;
         }
     }

@@ -560,6 +560,14 @@ public:
     // the body text, which is reflowed; unless mode is 10 floating frames are anchored again at
     // the caret, page by page, on pages holding fewer than 100 of them.
     void RemoveDanglingFrameAnchors(int mode);
+    // Floating frames of the body placed on the page or its margins come to be placed from the
+    // paragraph they stand by (their old basis kept in their flags), where they are now; those
+    // placed from a paragraph without an anchor are anchored under their corner. Called before
+    // the text moves to other pages: web layout, an HTML read, a form grid's page setup.
+    void ReanchorFloatingFrames();
+    // Gives the frames ReanchorFloatingFrames changed their old basis back, with offsets from
+    // where they are now.
+    void RestoreFramePositionBasis();
     // Makes the document independent of the file it was loaded from (an empty path: its own):
     // a clip of it still waiting to be rendered is rendered, the undo manager's scratch file is
     // written again, and the title becomes the path or a numbered form of it no open document

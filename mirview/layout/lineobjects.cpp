@@ -12,6 +12,7 @@
 #include "layout/lineedit.h"
 #include "layout/measure.h"
 #include "layout/overflow.h"
+#include "layout/reanchorplace.h"
 #include "layout/reflow.h"
 #include "layout/sidefloat.h"
 #include "model/frame.h"
@@ -47,13 +48,17 @@ void TCLineComposer::PlaceLineObjects()
         if (collectNotes && f->GetPlacementMode() == 0 && (f->m_type == TCFrame::kTable || f->m_type == TCFrame::kTextBox))
             svc.collectFootnoteRefs(m_doc, f, m_frame, m_line, floatingRefs);
         // Floating frames keep the position they have relative to their basis; one at a side
-        // of its paragraph stands at the top of this line, on this line's page.
+        // of its paragraph stands at the top of this line, on this line's page, and one the
+        // document re-anchored stands where its offsets from this paragraph put it.
         if (f->GetPlacementMode() == 0 || m_vertical) {
             if (!m_vertical && IsSideFloatingFrame(f)) {
                 if (f->m_type == TCFrame::kTable)
                     AttachTableToPage(f);
                 if ((PlaceSideFloatingFrame(f) || f->GetPage() != pageBefore) && f->m_type == TCFrame::kTable
                     && svc.tableMoved)
+                    svc.tableMoved(m_doc, f);
+            } else if (IsReanchoredFloatingFrame(f)) {
+                if (PlaceReanchoredFrame(f) && f->m_type == TCFrame::kTable && svc.tableMoved)
                     svc.tableMoved(m_doc, f);
             }
             if (collectNotes && f->GetPlacementMode() != 0 && f->m_type == TCFrame::kTable) {

@@ -295,6 +295,9 @@ void CZelView::BuildCommandMap()
             tables->EndCellSelection(0);
         if (PasteOptionsButtonShowing(*this))
             PasteStateOf(m_doc).optionKind = 0;
+        // Frames placed on a page keep their place beside their text on the one web page.
+        if (toWeb)
+            m_doc->ReanchorFloatingFrames();
         m_engine->SwitchWebLayout(toWeb);
     });
     m.OnUpdate(4742, [this](CmdUI& ui) {
