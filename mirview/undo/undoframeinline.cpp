@@ -94,6 +94,39 @@ void JoinTableAsItFloated(CZelDoc* doc, TCFrame* frame, const TCUndoTableGeometr
         tables->SelectTable(previous);
 }
 
+// The piece before the one the line opens, when the line heads a later piece of a cut cell.
+TCTableCell* PieceBeforeLineOpens(CZelDoc* doc, TCLine* line)
+{
+    TCFrame* f = line ? line->GetFrame() : nullptr;
+    TCTableCell* cell = f && f->m_type == TCFrame::kCellText && f->GetFirstLine() == line ? CellOfFrame(f) : nullptr;
+    if (!cell || (cell->GetPieceState() != TCTableCell::kMiddlePiece && cell->GetPieceState() != TCTableCell::kLastPiece))
+        return nullptr;
+    TCTableCell* before = TCTableCell::GetPrevPiece(doc, cell);
+    return before && before->GetFrame() ? before : nullptr;
+}
+
+// A line that opened a later piece because a frame in it took the room: with the frame floating
+// it may fit behind the piece before again. It goes there and the table's line is laid out again,
+// so that the cut follows the cell's text (and sends the line on if it still does not fit).
+void GiveLineToPieceBefore(CZelDoc* doc, TCLine* line, TCTableCell* before)
+{
+    TCFrame* to = before->GetFrame();
+    line->GetOwner()->RemoveLine(line);
+    to->EnsureLineList()->AddTail(line);
+    line->SetY(-1);
+    InvalidateFrameArea(doc, to);
+    Compose(doc, Prev(line) ? Prev(line) : line, line);
+    if (TCTableManager* tables = doc->GetTableManager()) {
+        std::vector<TCTableCell*> aside;
+        aside.swap(tables->m_fitQueue);
+        tables->QueueCellForFit(before, 0);
+        tables->FitQueuedCells(0, 1);
+        tables->m_fitQueue.insert(tables->m_fitQueue.end(), aside.begin(), aside.end());
+    }
+    if (TCFrame* tableFrame = before->GetTableFrame())
+        ReflowAroundFrame(doc, tableFrame, false);
+}
+
 } // namespace
 
 int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int mode)
@@ -157,7 +190,10 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
         if (frame->m_type == TCFrame::kTable)
             JoinTableAsItFloated(doc, frame, r->m_tableGeometry.get());
         frame->m_flags &= ~TCFrame::kFlagPlacementMask;
-        Compose(doc, Prev(line) ? Prev(line) : line, line);
+        if (TCTableCell* before = PieceBeforeLineOpens(doc, line))
+            GiveLineToPieceBefore(doc, line, before);
+        else
+            Compose(doc, Prev(line) ? Prev(line) : line, line);
         // On the page it had, the frame goes back to its rectangle there; its line may since
         // have moved to another page, where it stands at the line's corner instead.
         if (TCPage* page = line->GetPage()) {
