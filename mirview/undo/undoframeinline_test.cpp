@@ -13,6 +13,7 @@
 #include "layout/textwrap.h"
 #include "model/framelist.h"
 #include "table/table_testing.h"
+#include "tableedit/framelookup.h"
 #include "tableedit/tablechain_testing.h"
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
@@ -201,6 +202,63 @@ TEST_F(CutCellFloat, AFrameMadeToFloatAtTheHeadOfALaterPieceGoesBackToThePieceBe
             EXPECT_EQ(box->GetPage(), next->GetFrame()->GetPage());
             EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
         });
+}
+
+} // namespace
+
+namespace {
+
+// The box stands in the text at the head of the cut cell's later piece when the step that makes
+// it float is recorded. Floating, its line goes back to page one and the layout cuts the cell
+// again, so the piece the record's place named is made anew. Undo still finds the place in the
+// cell's text and puts the box back there.
+TEST_F(CutCellFloat, AFrameFloatedFromALaterPieceTheLayoutCutsAgainFindsItsPlaceInTheCell)
+{
+    CTable* t = CutTable();
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    TCTableCell* tall = CutCell(id);
+    TCFrame* box = FloatingBox(tall->GetFrame()->GetLastLine(), 2400, tall->GetFrame()->GetPage());
+    ASSERT_TRUE(box);
+    box->m_flags = (box->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+    LayOutAfresh(t);
+    TCTableCell* later = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
+    ASSERT_TRUE(later);
+    ASSERT_EQ(later->GetFrame()->GetFirstLine(), box->m_anchorLine);
+    const int32_t laterId = later->GetFrame()->m_id;
+    TCPositionKey inText;
+    ASSERT_EQ(inText.Set(doc.get(), box->m_anchorLine->GetFrame(), box->m_anchorLine, box->m_anchorIndex), 1);
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    Undo().Clear();
+
+    ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), box->m_anchorLine, box->m_anchorIndex, 0), 1);
+    box->m_flags &= ~TCFrame::kFlagPlacementMask;
+    LayOutAfresh(t);
+    ASSERT_EQ(box->m_anchorLine->GetFrame(), CutCell(id)->GetFrame()) << "floating, the line is back on page one";
+    later = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
+    ASSERT_TRUE(later);
+
+
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_EQ(Undo().Undo(Op()), 1);
+        EXPECT_NE(box->GetPlacementMode(), 0);
+        TCPositionKey now;
+        ASSERT_EQ(now.Set(doc.get(), box->m_anchorLine->GetFrame(), box->m_anchorLine, box->m_anchorIndex), 1);
+        EXPECT_EQ(now.lineIndex, inText.lineIndex);
+        EXPECT_EQ(now.charIndex, inText.charIndex) << "the box stands where it stood in the cell's text";
+        // Cut again in the text, the cell's later piece is a new frame: the place the redo goes
+        // back to is found through the cell all the same.
+        TCTableCell* next = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->GetFrame()->GetFirstLine(), box->m_anchorLine);
+        EXPECT_NE(next->GetFrame()->m_id, laterId);
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        ASSERT_EQ(Undo().Redo(Op()), 1);
+        EXPECT_EQ(box->GetPlacementMode(), 0);
+        EXPECT_EQ(box->m_anchorLine->GetFrame(), CutCell(id)->GetFrame());
+        EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+    }
 }
 
 } // namespace
