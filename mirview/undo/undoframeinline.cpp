@@ -118,26 +118,27 @@ TCTableCell* PieceBeforeLineOpens(CZelDoc* doc, TCLine* line)
     return before && before->GetFrame() ? before : nullptr;
 }
 
-// A line that opened a later piece because a frame in it took the room: with the frame floating
-// it may fit behind the piece before again. It goes there and the table's line is laid out again,
-// so that the cut follows the cell's text (and sends the line on if it still does not fit).
-void GiveLineToPieceBefore(CZelDoc* doc, TCLine* line, TCTableCell* before)
+// A cut cell's table after a frame in the cell's text changed between floating and standing in a
+// line: its pieces are joined, which gives every line back to the first piece with the cell's
+// later text behind it, and the table's line is laid out again. The whole table is cut afresh
+// round the cell's text, as a layout of the text alone cuts it: a cut kept from before would leave
+// the row's other cells divided where they need not be, or a line in a piece it no longer fits.
+void CutTableAfresh(CZelDoc* doc, TCTableCell* cell)
 {
-    TCFrame* to = before->GetFrame();
-    line->GetOwner()->RemoveLine(line);
-    to->EnsureLineList()->AddTail(line);
-    line->SetY(-1);
-    InvalidateFrameArea(doc, to);
-    Compose(doc, Prev(line) ? Prev(line) : line, line);
-    if (TCTableManager* tables = doc->GetTableManager()) {
-        std::vector<TCTableCell*> aside;
-        aside.swap(tables->m_fitQueue);
-        tables->QueueCellForFit(before, 0);
-        tables->FitQueuedCells(0, 1);
-        tables->m_fitQueue.insert(tables->m_fitQueue.end(), aside.begin(), aside.end());
-    }
-    if (TCFrame* tableFrame = before->GetTableFrame())
+    InvalidateFrameArea(doc, cell->GetFrame());
+    TCTableManager* tables = doc->GetTableManager();
+    CTable* first = GetFirstTablePiece(doc, cell->GetTable());
+    CTable* joined = tables && first ? tables->MergeTablePieces(first, nullptr) : nullptr;
+    if (TCFrame* tableFrame = joined ? joined->GetFrame() : cell->GetTableFrame())
         ReflowAroundFrame(doc, tableFrame, false);
+}
+
+// The cell piece the line stands in, when its cell is cut over pieces.
+TCTableCell* CutCellOfLine(TCLine* line)
+{
+    TCFrame* f = line ? line->GetFrame() : nullptr;
+    TCTableCell* cell = f && f->m_type == TCFrame::kCellText ? CellOfFrame(f) : nullptr;
+    return cell && cell->IsContinued() ? cell : nullptr;
 }
 
 } // namespace
@@ -197,16 +198,24 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
     }
     InvalidateFrameArea(doc, frame);
     const int32_t offsetX = frame->m_offsetX, offsetY = frame->m_offsetY;
+    // A cut cell's table cut afresh round the frame's line: its text needs no further layout.
+    bool recut = false;
     if (r->m_mode == 1) {
         // Floating again, at the rectangle it had on its page.
         r->m_mode = 0;
         if (frame->m_type == TCFrame::kTable)
             JoinTableAsItFloated(doc, frame, r->m_tableGeometry.get());
         frame->m_flags &= ~TCFrame::kFlagPlacementMask;
-        if (TCTableCell* before = PieceBeforeLineOpens(doc, line))
-            GiveLineToPieceBefore(doc, line, before);
-        else
+        TCTableCell* before = PieceBeforeLineOpens(doc, line);
+        if (before) {
+            CutTableAfresh(doc, before);
+            recut = true;
+            // The cut lays the lines out anew.
+            line = frame->m_anchorLine;
+            index = frame->m_anchorIndex;
+        } else {
             Compose(doc, Prev(line) ? Prev(line) : line, line);
+        }
         // On the page it had, the frame goes back to its rectangle there; its line may since
         // have moved to another page, where it stands at the line's corner instead.
         if (TCPage* page = line->GetPage()) {
@@ -221,7 +230,15 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
             MoveFrameToPage(doc, page, frame, left - frame->m_rect.left, top - frame->m_rect.top, true);
             // The text was laid out around the frame where it stood in the text: it takes the
             // room back now that the frame floats where it did.
-            Compose(doc, Prev(line) ? Prev(line) : line, line);
+            if (!before) {
+                Compose(doc, Prev(line) ? Prev(line) : line, line);
+            } else if (FrameHasWrapSide(frame)) {
+                // On the piece's page the text makes way for it: the table is laid out round it.
+                RebuildRunAroundArray(page);
+                if (TCTableCell* cell = CellOfFrame(line->GetFrame()))
+                    if (CTable* first = GetFirstTablePiece(doc, cell->GetTable()))
+                        ReflowAroundFrame(doc, first->GetFrame(), false);
+            }
         }
         caret->m_mode = TCCaret::kNone;
         Select(selection, frame);
@@ -233,7 +250,13 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
             (*nodes)[index].flags = r->m_nodeFlags;
         }
         frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
-        Compose(doc, Prev(line) ? Prev(line) : line, line);
+        // In a cut cell the line may grow out of its piece: the table is cut again round it.
+        if (TCTableCell* cut = CutCellOfLine(line)) {
+            CutTableAfresh(doc, cut);
+            recut = true;
+        } else {
+            Compose(doc, Prev(line) ? Prev(line) : line, line);
+        }
         caret->SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
         if (frame->m_type == TCFrame::kTable)
             DropSplitTableSelection(doc);
@@ -245,7 +268,8 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
     r->m_offsetY = offsetY;
     if (TCPage* page = frame->GetPage(); page && FrameHasWrapSide(frame)) {
         RebuildRunAroundArray(page);
-        ReflowAroundFrame(doc, frame, false);
+        if (!recut)
+            ReflowAroundFrame(doc, frame, false);
     }
     if (frame->IsTextBearing())
         ReflowFrame(doc, frame);

@@ -63,7 +63,7 @@ protected:
     }
     // 40 rows of three cells, three lines each, in the last paragraph: cut over pages. The leading
     // cell of page one's last row gets words enough to be cut with its row.
-    CTable* CutTable()
+    CTable* CutTable(bool tallCell = true)
     {
         TCLine* last = doc->GetFirstBodyLine();
         while (NextLine(last))
@@ -78,8 +78,9 @@ protected:
         const QString text = QStringLiteral("Rn line1 of a cell that wraps line2 of a cell that wraps");
         t->ForEachCell([&](TCTableCell* c) { SetText(c, text); });
         Relayout();
-        SetText(Chain(t->m_tableId).front().table->GetLastRow()->GetFirstCell(),
-                QStringLiteral("a tall cell of many words ").repeated(12));
+        if (tallCell)
+            SetText(Chain(t->m_tableId).front().table->GetLastRow()->GetFirstCell(),
+                    QStringLiteral("a tall cell of many words ").repeated(12));
         Relayout();
         LayOutAfresh(t);
         return t;
@@ -102,7 +103,9 @@ protected:
     TCFrame* FloatingBox(TCLine* line, int32_t height, TCPage* page)
     {
         auto* box = doc->NewFrame(TCFrame::kTextBox);
-        box->SetFrameRect({600, 900, 1800, 900 + height}, true);
+        // In the left margin, clear of the text, which makes way for it at its sides.
+        box->SetFrameRect({100, 900, 1000, 900 + height}, true);
+        box->m_flags |= 0x10;
         doc->GetBodyAnchoredFrames()->AddFrame(box, TCFrame::kNoZOrder);
         box->SetPage(page, 0);
         box->EnsureLineList();
@@ -114,17 +117,32 @@ protected:
             return nullptr;
         box->UpdateRelativeOffset();
         ReflowFrame(doc.get(), box);
+        RebuildRunAroundArray(page);
         return box;
     }
-    // Undo and redo three times, each state checked.
-    void Cycle(const std::function<void()>& undone, const std::function<void()>& redone)
+    // Undo gives the streams saved before the step back, redo those after, three times; each state
+    // is checked as well. The attribute table keeps what the step added and the frame counter
+    // stays past ids a record keeps: those two are left out of the undone state.
+    void ExpectCycles(const formattest::Streams& start, int32_t idsAtStart, const std::function<void()>& undone,
+                      const std::function<void()>& redone)
     {
+        const formattest::Streams after = Save();
+        formattest::Streams wanted = start;
+        wanted.erase(QStringLiteral("Attribute"));
         for (int cycle = 0; cycle < 3; ++cycle) {
             SCOPED_TRACE(cycle);
             ASSERT_EQ(Undo().Undo(Op()), 1);
             undone();
+            const int32_t counter = doc->m_nextFrameId;
+            EXPECT_GE(counter, idsAtStart);
+            doc->m_nextFrameId = idsAtStart;
+            formattest::Streams back = Save();
+            doc->m_nextFrameId = counter;
+            back.erase(QStringLiteral("Attribute"));
+            EXPECT_TRUE(back == wanted) << formattest::Differences(back, wanted).toStdString() << Dump().toStdString();
             ASSERT_EQ(Undo().Redo(Op()), 1);
             redone();
+            EXPECT_TRUE(Save() == after) << formattest::Differences(Save(), after).toStdString() << Dump().toStdString();
         }
     }
     // The table pieces with their cells' rectangles and line counts, to read a failure by.
@@ -154,7 +172,8 @@ protected:
 // A floating box anchored in the cut cell's last line on page one. Put in the text, it makes the
 // line too tall for the page: the line opens the cell's next piece, and the box goes with it.
 // Undo (the frame floats again) gives the line back to page one's piece and the box back to its
-// place on that page; redo puts it back in the text at the head of the next piece.
+// place on that page; redo puts it back in the text at the head of the next piece. Undo gives
+// the streams saved with the floating box back, redo those of the box in the text.
 TEST_F(CutCellFloat, AFrameMadeToFloatAtTheHeadOfALaterPieceGoesBackToThePieceBefore)
 {
     CTable* t = CutTable();
@@ -174,6 +193,9 @@ TEST_F(CutCellFloat, AFrameMadeToFloatAtTheHeadOfALaterPieceGoesBackToThePieceBe
     Caret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
     Undo().Clear();
     const TRect floatingRect = box->m_rect;
+    ASSERT_TRUE(FrameHasWrapSide(box));
+    const formattest::Streams floating = Save();
+    const int32_t ids = doc->m_nextFrameId;
 
     // Into the text: the step's record, then what the command does.
     ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), line, box->m_anchorIndex, 1), 1);
@@ -185,7 +207,8 @@ TEST_F(CutCellFloat, AFrameMadeToFloatAtTheHeadOfALaterPieceGoesBackToThePieceBe
     ASSERT_EQ(box->GetPage(), later->GetFrame()->GetPage());
     ASSERT_NE(box->GetPage(), first);
 
-    Cycle(
+    ExpectCycles(
+        floating, ids,
         [&] {
             EXPECT_EQ(box->GetPlacementMode(), 0);
             ASSERT_TRUE(box->m_anchorLine);
@@ -204,27 +227,28 @@ TEST_F(CutCellFloat, AFrameMadeToFloatAtTheHeadOfALaterPieceGoesBackToThePieceBe
         });
 }
 
-} // namespace
-
-namespace {
-
-// The box stands in the text at the head of the cut cell's later piece when the step that makes
-// it float is recorded. Floating, its line goes back to page one and the layout cuts the cell
-// again, so the piece the record's place named is made anew. Undo still finds the place in the
-// cell's text and puts the box back there.
-TEST_F(CutCellFloat, AFrameFloatedFromALaterPieceTheLayoutCutsAgainFindsItsPlaceInTheCell)
+// The last cell on page one holds two lines and fits there whole, until a box put in the text at
+// the head of its second line sends that line on: the cell is cut, and the place of the box is
+// in its later piece when the step that makes it float is recorded. Floating, the cell is whole
+// again and that piece goes; undo cuts the cell anew, and the record still finds the box's place
+// in the cell's text, in every cycle.
+TEST_F(CutCellFloat, AFrameFloatedFromAPieceTheCellNoLongerHasFindsItsPlaceInTheCell)
 {
-    CTable* t = CutTable();
+    CTable* t = CutTable(false);
     ASSERT_TRUE(t);
     const int32_t id = t->m_tableId;
-    TCTableCell* tall = CutCell(id);
-    TCFrame* box = FloatingBox(tall->GetFrame()->GetLastLine(), 2400, tall->GetFrame()->GetPage());
+    TCTableCell* cell = CutCell(id);
+    ASSERT_EQ(cell->GetPieceState(), TCTableCell::kWhole);
+    TCLine* second = cell->GetFrame()->GetLineList()->GetNext(cell->GetFrame()->GetFirstLine());
+    ASSERT_TRUE(second);
+    TCFrame* box = FloatingBox(second, 2400, cell->GetFrame()->GetPage());
     ASSERT_TRUE(box);
     box->m_flags = (box->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
     LayOutAfresh(t);
-    TCTableCell* later = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
-    ASSERT_TRUE(later);
-    ASSERT_EQ(later->GetFrame()->GetFirstLine(), box->m_anchorLine);
+    cell = CutCell(id);
+    TCTableCell* later = TCTableCell::GetNextPiece(doc.get(), cell);
+    ASSERT_TRUE(later) << Dump().toStdString();
+    ASSERT_EQ(later->GetFrame()->GetFirstLine(), box->m_anchorLine) << Dump().toStdString();
     const int32_t laterId = later->GetFrame()->m_id;
     TCPositionKey inText;
     ASSERT_EQ(inText.Set(doc.get(), box->m_anchorLine->GetFrame(), box->m_anchorLine, box->m_anchorIndex), 1);
@@ -234,10 +258,10 @@ TEST_F(CutCellFloat, AFrameFloatedFromALaterPieceTheLayoutCutsAgainFindsItsPlace
     ASSERT_EQ(Undo().RecordAnchorFrame(doc.get(), box->m_anchorLine, box->m_anchorIndex, 0), 1);
     box->m_flags &= ~TCFrame::kFlagPlacementMask;
     LayOutAfresh(t);
-    ASSERT_EQ(box->m_anchorLine->GetFrame(), CutCell(id)->GetFrame()) << "floating, the line is back on page one";
-    later = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
-    ASSERT_TRUE(later);
-
+    ASSERT_EQ(CutCell(id)->GetPieceState(), TCTableCell::kWhole) << "floating, the cell fits page one" << Dump().toStdString();
+    ASSERT_FALSE(FindFrameOrCellById(doc.get(), laterId) && FindFrameOrCellById(doc.get(), laterId)->m_type == TCFrame::kCellText
+                 && CellOfFrame(FindFrameOrCellById(doc.get(), laterId))->IsContinued())
+        << "the later piece is gone";
 
     for (int cycle = 0; cycle < 3; ++cycle) {
         SCOPED_TRACE(cycle);
@@ -247,16 +271,13 @@ TEST_F(CutCellFloat, AFrameFloatedFromALaterPieceTheLayoutCutsAgainFindsItsPlace
         ASSERT_EQ(now.Set(doc.get(), box->m_anchorLine->GetFrame(), box->m_anchorLine, box->m_anchorIndex), 1);
         EXPECT_EQ(now.lineIndex, inText.lineIndex);
         EXPECT_EQ(now.charIndex, inText.charIndex) << "the box stands where it stood in the cell's text";
-        // Cut again in the text, the cell's later piece is a new frame: the place the redo goes
-        // back to is found through the cell all the same.
         TCTableCell* next = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
-        ASSERT_TRUE(next);
+        ASSERT_TRUE(next) << "in the text the cell is cut again";
         EXPECT_EQ(next->GetFrame()->GetFirstLine(), box->m_anchorLine);
-        EXPECT_NE(next->GetFrame()->m_id, laterId);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
         ASSERT_EQ(Undo().Redo(Op()), 1);
         EXPECT_EQ(box->GetPlacementMode(), 0);
-        EXPECT_EQ(box->m_anchorLine->GetFrame(), CutCell(id)->GetFrame());
+        EXPECT_EQ(CutCell(id)->GetPieceState(), TCTableCell::kWhole);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     }
 }
