@@ -20,6 +20,18 @@ using namespace undo_p;
 
 namespace {
 
+// The key of a place in a cut cell's text names the cell's first piece: the places are counted
+// from that piece's head in any case, and it is the piece that lasts when the layout cuts the
+// cell again, while later pieces are made anew with other ids.
+bool SetLastingKey(CZelDoc* doc, TCLine* line, int index, TCPositionKey& key)
+{
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    if (TCTableCell* cell = frame && frame->m_type == TCFrame::kCellText ? CellOfFrame(frame) : nullptr)
+        if (TCTableCell* first = TCTableCell::GetFirstPiece(doc, cell); first && first->GetFrame())
+            frame = first->GetFrame();
+    return doc && frame && key.Set(doc, frame, line, index) != 0;
+}
+
 bool SameParagraph(const TCPositionKey& a, const TCPositionKey& b)
 {
     return a.frameType == b.frameType && a.frameId == b.frameId && a.noteNumber == b.noteNumber &&
@@ -31,7 +43,8 @@ bool SameParagraph(const TCPositionKey& a, const TCPositionKey& b)
 bool MoveAnchor(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, TCPositionKey& left)
 {
     TCPositionKey from, to;
-    if (!KeyOfAnchor(doc, frame, from) || !SetKey(doc, line, index, to))
+    if (!frame->m_anchorLine || !SetLastingKey(doc, frame->m_anchorLine, frame->m_anchorIndex, from)
+        || !SetLastingKey(doc, line, index, to))
         return false;
     TCLine* old = frame->m_anchorLine;
     // The node leaves its line first: a later index of the same line closes up.
@@ -94,6 +107,40 @@ void JoinTableAsItFloated(CZelDoc* doc, TCFrame* frame, const TCUndoTableGeometr
         tables->SelectTable(previous);
 }
 
+// The piece before the one the line opens, when the line heads a later piece of a cut cell.
+TCTableCell* PieceBeforeLineOpens(CZelDoc* doc, TCLine* line)
+{
+    TCFrame* f = line ? line->GetFrame() : nullptr;
+    TCTableCell* cell = f && f->m_type == TCFrame::kCellText && f->GetFirstLine() == line ? CellOfFrame(f) : nullptr;
+    if (!cell || (cell->GetPieceState() != TCTableCell::kMiddlePiece && cell->GetPieceState() != TCTableCell::kLastPiece))
+        return nullptr;
+    TCTableCell* before = TCTableCell::GetPrevPiece(doc, cell);
+    return before && before->GetFrame() ? before : nullptr;
+}
+
+// A cut cell's table after a frame in the cell's text changed between floating and standing in a
+// line: its pieces are joined, which gives every line back to the first piece with the cell's
+// later text behind it, and the table's line is laid out again. The whole table is cut afresh
+// round the cell's text, as a layout of the text alone cuts it: a cut kept from before would leave
+// the row's other cells divided where they need not be, or a line in a piece it no longer fits.
+void CutTableAfresh(CZelDoc* doc, TCTableCell* cell)
+{
+    InvalidateFrameArea(doc, cell->GetFrame());
+    TCTableManager* tables = doc->GetTableManager();
+    CTable* first = GetFirstTablePiece(doc, cell->GetTable());
+    CTable* joined = tables && first ? tables->MergeTablePieces(first, nullptr) : nullptr;
+    if (TCFrame* tableFrame = joined ? joined->GetFrame() : cell->GetTableFrame())
+        ReflowAroundFrame(doc, tableFrame, false);
+}
+
+// The cell piece the line stands in, when its cell is cut over pieces.
+TCTableCell* CutCellOfLine(TCLine* line)
+{
+    TCFrame* f = line ? line->GetFrame() : nullptr;
+    TCTableCell* cell = f && f->m_type == TCFrame::kCellText ? CellOfFrame(f) : nullptr;
+    return cell && cell->IsContinued() ? cell : nullptr;
+}
+
 } // namespace
 
 int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int mode)
@@ -105,7 +152,7 @@ int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int 
     if (!frame || frame->m_anchorLine != line)
         return 0;
     auto r = std::make_unique<TCUndoAnchorFrameRecord>();
-    if (!SetKey(doc, line, index, r->m_anchorKey))
+    if (!SetLastingKey(doc, line, index, r->m_anchorKey))
         return 0;
     r->m_mode = mode ? 1 : 0;
     r->m_frameId = frame->m_id;
@@ -151,13 +198,24 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
     }
     InvalidateFrameArea(doc, frame);
     const int32_t offsetX = frame->m_offsetX, offsetY = frame->m_offsetY;
+    // A cut cell's table cut afresh round the frame's line: its text needs no further layout.
+    bool recut = false;
     if (r->m_mode == 1) {
         // Floating again, at the rectangle it had on its page.
         r->m_mode = 0;
         if (frame->m_type == TCFrame::kTable)
             JoinTableAsItFloated(doc, frame, r->m_tableGeometry.get());
         frame->m_flags &= ~TCFrame::kFlagPlacementMask;
-        Compose(doc, Prev(line) ? Prev(line) : line, line);
+        TCTableCell* before = PieceBeforeLineOpens(doc, line);
+        if (before) {
+            CutTableAfresh(doc, before);
+            recut = true;
+            // The cut lays the lines out anew.
+            line = frame->m_anchorLine;
+            index = frame->m_anchorIndex;
+        } else {
+            Compose(doc, Prev(line) ? Prev(line) : line, line);
+        }
         // On the page it had, the frame goes back to its rectangle there; its line may since
         // have moved to another page, where it stands at the line's corner instead.
         if (TCPage* page = line->GetPage()) {
@@ -172,7 +230,15 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
             MoveFrameToPage(doc, page, frame, left - frame->m_rect.left, top - frame->m_rect.top, true);
             // The text was laid out around the frame where it stood in the text: it takes the
             // room back now that the frame floats where it did.
-            Compose(doc, Prev(line) ? Prev(line) : line, line);
+            if (!before) {
+                Compose(doc, Prev(line) ? Prev(line) : line, line);
+            } else if (FrameHasWrapSide(frame)) {
+                // On the piece's page the text makes way for it: the table is laid out round it.
+                RebuildRunAroundArray(page);
+                if (TCTableCell* cell = CellOfFrame(line->GetFrame()))
+                    if (CTable* first = GetFirstTablePiece(doc, cell->GetTable()))
+                        ReflowAroundFrame(doc, first->GetFrame(), false);
+            }
         }
         caret->m_mode = TCCaret::kNone;
         Select(selection, frame);
@@ -184,7 +250,13 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
             (*nodes)[index].flags = r->m_nodeFlags;
         }
         frame->m_flags = (frame->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
-        Compose(doc, Prev(line) ? Prev(line) : line, line);
+        // In a cut cell the line may grow out of its piece: the table is cut again round it.
+        if (TCTableCell* cut = CutCellOfLine(line)) {
+            CutTableAfresh(doc, cut);
+            recut = true;
+        } else {
+            Compose(doc, Prev(line) ? Prev(line) : line, line);
+        }
         caret->SetPosition(frame->m_anchorLine, frame->m_anchorIndex, TCCaret::kObjects);
         if (frame->m_type == TCFrame::kTable)
             DropSplitTableSelection(doc);
@@ -196,7 +268,8 @@ int TCUndoManager::ReplayAnchorFrame(TCZelOp* op, TCUndoRecord* record, int)
     r->m_offsetY = offsetY;
     if (TCPage* page = frame->GetPage(); page && FrameHasWrapSide(frame)) {
         RebuildRunAroundArray(page);
-        ReflowAroundFrame(doc, frame, false);
+        if (!recut)
+            ReflowAroundFrame(doc, frame, false);
     }
     if (frame->IsTextBearing())
         ReflowFrame(doc, frame);
