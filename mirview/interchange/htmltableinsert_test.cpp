@@ -581,7 +581,7 @@ TEST_F(HtmlTableOpen, AFreshlyReadTableStandsAsAFullRelayoutLeavesIt)
         EXPECT_TRUE(fresh == relaid) << undotest::Differences(fresh, relaid).toStdString();
     }
     {
-        // A table in a cell: both tables' rows fitted.
+        // A table in a cell: both tables' rows fitted, the inner table where its line puts it.
         CZelDoc* doc = Open("<body><table border=1><tr><td><table><tr><td>inner</td></tr></table></td>"
                             "<td>x</td></tr><tr><td>one</td><td>two</td></tr></table></body>",
                             QStringLiteral("nested.html"));
@@ -597,7 +597,16 @@ TEST_F(HtmlTableOpen, AFreshlyReadTableStandsAsAFullRelayoutLeavesIt)
         for (TCTableCell* c : CellsOf(inner))
             cells.push_back(c);
         const std::vector<int32_t> read = heights(cells);
+        // The inner table stands in its line at the top of its cell, which it fills.
+        TCFrame* holderCell = cells[0]->GetFrame();
+        EXPECT_EQ(inner->m_rect.top, holderCell->m_rect.top);
+        const undotest::Streams fresh = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("nfresh.mrt")));
         relayout(doc);
         EXPECT_EQ(read, heights(cells)) << "the outer table's cells, then the inner one's";
+        // Refitting measures the cell standing as tall as it could be; the table keeps its place.
+        EXPECT_EQ(inner->m_rect.top, holderCell->m_rect.top);
+        EXPECT_LE(inner->m_rect.bottom, holderCell->m_rect.bottom);
+        const undotest::Streams relaid = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("nrelaid.mrt")));
+        EXPECT_TRUE(fresh == relaid) << undotest::Differences(fresh, relaid).toStdString();
     }
 }
