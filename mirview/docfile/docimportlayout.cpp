@@ -1,5 +1,7 @@
 #include "docfile/docimportlayout.h"
 
+#include <algorithm>
+
 #include <QSize>
 
 #include "docfile/zeldoc.h"
@@ -236,7 +238,7 @@ bool SettleNoBreakSpaces(CZelDoc* doc, TCLine* line)
             --i;
             continue;
         }
-        // The number of a numbered paragraph keeps the blanks that hold it apart.
+        // A numbered paragraph keeps its no-break spaces but the line's second node.
         if (line->GetNumberingValue() != 0 && i != 1)
             continue;
         SetTextCode(n, u' ');

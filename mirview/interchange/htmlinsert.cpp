@@ -1384,6 +1384,15 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     --m_tableNesting;
     m_frame = outerFrame;
+    // A percentage of a cell waits for that cell's width, which its own table's columns give
+    // later: meanwhile the table is as narrow as its content lets it be, so as not to widen the
+    // cell it is measured for.
+    if (tableElement && tableElement->attrWidth < 0 && tableElement->attrWidth != -999999 && tableFrame
+        && anchorLine->GetFrame() && anchorLine->GetFrame()->m_type == TCFrame::kCellText) {
+        TRect narrow = tableFrame->m_rect;
+        narrow.right = narrow.left + 100;
+        tableFrame->SetFrameRect(narrow, true);
+    }
     // The columns once the cells hold their content, which they are measured by.
     PlaceGridColumns(table, grid, cells, tableFrame);
     ApplyRowHeights(m_doc, grid, ComputeRowHeights(table, grid), cells);
