@@ -316,7 +316,7 @@ TCImportedLayoutRequests& ImportedLayoutRequests()
     return requests;
 }
 
-TCFrame* FindAnchorBasisFrame(CZelDoc* doc, TCLine* line)
+TCFrame* FindAnchorBasisFrame(CZelDoc* /*doc*/, TCLine* line)
 {
     TCFrame* f = line ? line->GetFrame() : nullptr;
     for (int depth = 0; f && depth <= kMaxDepth; ++depth) {
@@ -327,10 +327,7 @@ TCFrame* FindAnchorBasisFrame(CZelDoc* doc, TCLine* line)
         if (f->m_type == TCFrame::kBodyText || f->IsFloating())
             return f;
         // A frame in the text stands where the line holding its anchor stands.
-        TCLine* anchor = f->m_anchorLine;
-        if (!anchor && doc)
-            return nullptr;
-        f = anchor ? anchor->GetFrame() : nullptr;
+        f = f->m_anchorLine ? f->m_anchorLine->GetFrame() : nullptr;
     }
     return nullptr;
 }
