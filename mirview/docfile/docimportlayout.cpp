@@ -391,7 +391,8 @@ void ResolvePercentSize(CZelDoc* doc, TCZelOp* op, TCFrame* frame, TCFrame* basi
         } else if (widthMoved && request && request->keepsAspect && request->naturalWidth > 0) {
             // A picture given only its width keeps its shape.
             r.bottom = r.top + std::max<int32_t>(1, int32_t(int64_t(request->naturalHeight) * r.Width() / request->naturalWidth));
-        } else if (inCell && r.Height() > kTallest) {
+        } else if (inCell && r.Height() > kTallest && r.Height() > basis->m_rect.Height()) {
+            // Held to its cell; one the cell already holds keeps its shape.
             r.bottom = r.top + basis->m_rect.Height();
             changed = true;
         }

@@ -179,6 +179,29 @@ TEST_F(HtmlImportLayout, PercentSizesAreTakenOfTheFrameTheyStandInOnceItIsLaidOu
     }
 }
 
+TEST_F(HtmlImportLayout, APictureTallerThanASheetKeepsItsShapeInACellThatHoldsIt)
+{
+    const struct {
+        const char* name;
+        const char* cell;
+        const char* file;
+    } cases[] = {
+        {"a cell as tall as its picture and padding", "<td>", "fits.html"},
+        {"a cell taller still", "<td height=1400>", "taller.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZelDoc* doc = Open(QByteArray("<body><table cellpadding=3><tr>") + c.cell
+                            + "<img src=\"pic.png\" width=40 height=1200></td></tr></table></body>",
+                            QString::fromLatin1(c.file));
+        ASSERT_TRUE(doc);
+        TCFrame* picture = Pictures(doc, 0);
+        ASSERT_TRUE(picture && HoldingFrame(picture) && HoldingFrame(picture)->m_type == TCFrame::kCellText);
+        EXPECT_EQ(picture->m_rect.Width(), 600);
+        EXPECT_EQ(picture->m_rect.Height(), 18000);
+    }
+}
+
 TEST_F(HtmlImportLayout, TablesAtASideTakeTheirOffsetFromTheirSideAndPlacesFromTheirAnchor)
 {
     CZelDoc* doc = Open("<body><p>Text before<table align=left width=100><tr><td>L</td></tr></table>"
