@@ -18,6 +18,7 @@
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
 #include "model/frame.h"
+#include "model/framelist.h"
 #include "model/line.h"
 #include "model/linelist.h"
 #include "model/textatt.h"
@@ -334,4 +335,35 @@ TEST_F(HtmlImportLayout, NoBreakSpacesBecomeBlanksThatDoNotBreakAndEmptyParagrap
     TCLine* line = again->GetFirstBodyLine();
     EXPECT_TRUE(again->GetTextAttArray()->GetAtOrDefault(line->GetCharNode(1)->attr).GetStyle() & 0x20);
     EXPECT_EQ(line->GetOwner()->GetNextLine(line)->GetCharCount(), 1);
+}
+
+TEST_F(HtmlImportLayout, AGroupsPendingMembersGoToTheirAnchorOffsets)
+{
+    CZelDoc* doc = Open("<body><p>text</p></body>", QStringLiteral("group.html"));
+    ASSERT_TRUE(doc);
+    TCFrame group;
+    group.m_type = TCFrame::kGroup;
+    group.SetContent(group.CreateContent(TCFrame::kGroup));
+    TCFrameList* members = group.GetGroupList();
+    ASSERT_TRUE(members);
+    auto* pending = new TCFrame;
+    auto* settled = new TCFrame;
+    for (TCFrame* m : {pending, settled}) {
+        m->m_type = TCFrame::kRectangle;
+        m->m_id = doc->NewFrameId();
+        m->SetFrameRect(TRect{100, 100, 400, 300}, true);
+        m->m_anchorOffsetX = 1000;
+        m->m_anchorOffsetY = 2000;
+        members->AddFrame(m, TCFrame::kNoZOrder);
+    }
+    TCImportedLayoutRequests& requests = ImportedLayoutRequests();
+    requests.Clear();
+    requests.Of(pending).pending = true;
+    ResolveImportedPositions(doc, &group);
+    // Moved whole, its offset from the page its new corner; the other member stays.
+    EXPECT_EQ(pending->m_rect, (TRect{1000, 2000, 1300, 2200}));
+    EXPECT_EQ(pending->m_offsetX, 1000);
+    EXPECT_EQ(pending->m_offsetY, 2000);
+    EXPECT_EQ(settled->m_rect, (TRect{100, 100, 400, 300}));
+    requests.Clear();
 }
