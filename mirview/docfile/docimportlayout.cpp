@@ -9,6 +9,7 @@
 #include "editing/frameoffset.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
+#include "layout/framefit.h"
 #include "layout/reflow.h"
 #include "model/frame.h"
 #include "model/framelist.h"
@@ -18,6 +19,7 @@
 #include "model/textatt.h"
 #include "table/table.h"
 #include "tableedit/tablechain.h"
+#include "tableedit/tablemanager.h"
 
 namespace {
 
@@ -197,26 +199,48 @@ int32_t RoomAroundLoneTable(const TCFrame* basisCell)
     return outer->m_rect.Height() - table->m_rect.Height();
 }
 
-void ApplyLayoutIn(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCLine* last, int depth);
+bool ApplyLayoutIn(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCLine* last, int depth);
+bool ResolveSize(CZelDoc* doc, TCZelOp* op, TCFrame* frame, TCFrame* basis);
 
-void DispatchByType(CZelDoc* doc, TCZelOp* op, TCFrame* f, int depth)
+// A table whose cells changed stands its rows again as its text now needs, as reading it did.
+void RefitTable(CZelDoc* doc, TCZelOp* op, CTable* table)
 {
+    if (TCTableManager* tables = op ? op->GetTableManager() : nullptr) {
+        tables->QueueTableCells(table);
+        tables->FitQueuedCells(0, 1);
+    }
+    table->ForEachCell([&](TCTableCell* c) {
+        RecomposeFrameLines(doc, c->GetFrame());
+        AlignFrameTextVertically(doc, c->GetFrame(), 1);
+    });
+}
+
+// The frame's own content by its type; whether anything in it changed.
+bool DispatchByType(CZelDoc* doc, TCZelOp* op, TCFrame* f, int depth)
+{
+    bool changed = false;
     if (f->m_type == TCFrame::kGroup) {
         if (TCFrameList* members = f->GetGroupList(); members && depth < kMaxDepth)
             for (TCFrame* m = members->GetFirst(); m; m = members->GetNext(m)) {
-                ResolvePercentSize(doc, op, m, m);
-                DispatchByType(doc, op, m, depth + 1);
+                changed |= ResolveSize(doc, op, m, m);
+                changed |= DispatchByType(doc, op, m, depth + 1);
             }
     } else if (f->m_type == TCFrame::kTable) {
         if (CTable* table = TableOfFrame(f); table && depth < kMaxDepth)
-            for (CTable* piece = GetFirstTablePiece(doc, table); piece; piece = GetNextTablePiece(doc, piece))
+            for (CTable* piece = GetFirstTablePiece(doc, table); piece; piece = GetNextTablePiece(doc, piece)) {
+                bool cells = false;
                 piece->ForEachCell([&](TCTableCell* c) {
                     if (c->GetFrame())
-                        ApplyLayoutIn(doc, op, c->GetFrame(), nullptr, nullptr, depth + 1);
+                        cells |= ApplyLayoutIn(doc, op, c->GetFrame(), nullptr, nullptr, depth + 1);
                 });
+                if (cells)
+                    RefitTable(doc, op, piece);
+                changed |= cells;
+            }
     } else if (f->IsTextBearing()) {
-        ApplyLayoutIn(doc, op, f, nullptr, nullptr, depth + 1);
+        changed = ApplyLayoutIn(doc, op, f, nullptr, nullptr, depth + 1);
     }
+    return changed;
 }
 
 // The no-break blanks of one line; whether the line changed.
@@ -251,10 +275,11 @@ bool SettleNoBreakSpaces(CZelDoc* doc, TCLine* line)
     return changed;
 }
 
-void ApplyLayoutIn(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCLine* last, int depth)
+bool ApplyLayoutIn(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCLine* last, int depth)
 {
+    bool changed = false;
     if (!doc || !basis || !basis->IsTextBearing() || !basis->GetLineList() || depth > kMaxDepth)
-        return;
+        return changed;
     TCLine* line = first ? first : basis->GetFirstLine();
     for (int guard = 0; line && guard < 10000000; ++guard) {
         if (line->IsRelayoutPending()) {
@@ -267,8 +292,10 @@ void ApplyLayoutIn(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCL
             if (!line)
                 break;
         }
-        if (SettleNoBreakSpaces(doc, line))
+        if (SettleNoBreakSpaces(doc, line)) {
             MarkForRelayout(line);
+            changed = true;
+        }
         for (int i = 0; line->GetNodes() && i < line->GetCharCount(); ++i) {
             const TCCharNode* n = line->GetCharNode(uint16_t(i));
             if (!n->IsObject())
@@ -276,20 +303,87 @@ void ApplyLayoutIn(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCL
             TCFrame* f = doc->FindFrameById(int32_t(n->value), line);
             if (!f)
                 continue;
-            ResolvePercentSize(doc, op, f, basis);
-            DispatchByType(doc, op, f, depth);
+            changed |= ResolveSize(doc, op, f, basis);
+            changed |= DispatchByType(doc, op, f, depth);
             const int align = (f->m_reserved >> 5) & 3;
             if (align == 1)
                 f->m_offsetX = 0;
             else if (align == 2 || align == 3)
                 f->m_offsetX = basis->m_rect.Width() - f->m_rect.Width();
-            if (align)
+            if (align) {
                 MarkForRelayout(line);
+                changed = true;
+            }
         }
         if (line == last)
             break;
         line = NextInChain(line);
     }
+    return changed;
+}
+
+// ResolvePercentSize's work; whether the frame was resized.
+bool ResolveSize(CZelDoc* doc, TCZelOp* op, TCFrame* frame, TCFrame* basis)
+{
+    bool resized = false;
+    if (!frame || !basis)
+        return resized;
+    TCImportedLayoutRequests& requests = ImportedLayoutRequests();
+    TCImportedFrameRequest* request = requests.Find(frame);
+    const bool pending = request && request->pending;
+    if (!frame->IsFloating()) {
+        TRect r = frame->m_rect;
+        bool changed = false;
+        const TRect& in = basis->m_insets;
+        const bool inCell = basis->m_type == TCFrame::kCellText;
+        bool widthMoved = false;
+        if (request && IsPercentRequest(request->widthRequest)) {
+            const int32_t w = std::max(1, Percent(basis->m_rect.Width() - in.left - in.right, request->widthRequest));
+            if (w != r.Width()) {
+                r.right = r.left + w;
+                changed = widthMoved = true;
+            }
+        } else if (inCell && r.Width() + in.left + in.right > basis->m_rect.Width()) {
+            const TRect squeezed{basis->m_rect.left + in.left, r.top, basis->m_rect.right - in.right, r.bottom};
+            if (squeezed.left != r.left || squeezed.right != r.right) {
+                r = squeezed;
+                changed = widthMoved = true;
+            }
+        }
+        if (request && IsPercentRequest(request->heightRequest)) {
+            int32_t base = basis->m_rect.Height();
+            if (basis->m_type == TCFrame::kBodyText)
+                if (const int32_t client = ClientHeightInDocument(op); client > 0)
+                    base = client;
+            int32_t h = Percent(base - in.top - in.bottom, request->heightRequest);
+            if (inCell)
+                h += RoomAroundLoneTable(basis);
+            h = std::max(1, h);
+            if (h != r.Height()) {
+                r.bottom = r.top + h;
+                changed = true;
+            }
+        } else if (widthMoved && request && request->keepsAspect && request->naturalWidth > 0) {
+            // A picture given only its width keeps its shape.
+            r.bottom = r.top + std::max<int32_t>(1, int32_t(int64_t(request->naturalHeight) * r.Width() / request->naturalWidth));
+        } else if (inCell && r.Height() > kTallest && r.Height() > basis->m_rect.Height()) {
+            // Held to its cell; one the cell already holds keeps its shape.
+            r.bottom = r.top + basis->m_rect.Height();
+            changed = true;
+        }
+        if (changed && pending && r.Width() > 0 && r.Height() > 0) {
+            ResizeFrame(doc, basis->GetPage() ? basis->GetPage() : frame->GetPage(), frame, r);
+            resized = true;
+            // The line holding the frame is as high as the frame now is.
+            MarkForRelayout(frame->m_anchorLine);
+        }
+    } else if (pending && frame->m_basis == 2 && basis->m_type != TCFrame::kBodyText && (basis->m_flags & 0x0C)
+               && basis->GetFirstLine()) {
+        MarkForRelayout(frame->m_anchorLine);
+    }
+    if (request)
+        request->pending = false;
+    return resized;
 }
 
 } // namespace
@@ -349,65 +443,7 @@ int32_t GetFrameTopInPage(CZelDoc* doc, TCFrame* frame)
 
 void ResolveImportedPositions(CZelDoc* doc, TCFrame* frame) { ResolvePositionsIn(doc, frame, 0); }
 
-void ResolvePercentSize(CZelDoc* doc, TCZelOp* op, TCFrame* frame, TCFrame* basis)
-{
-    if (!frame || !basis)
-        return;
-    TCImportedLayoutRequests& requests = ImportedLayoutRequests();
-    TCImportedFrameRequest* request = requests.Find(frame);
-    const bool pending = request && request->pending;
-    if (!frame->IsFloating()) {
-        TRect r = frame->m_rect;
-        bool changed = false;
-        const TRect& in = basis->m_insets;
-        const bool inCell = basis->m_type == TCFrame::kCellText;
-        bool widthMoved = false;
-        if (request && IsPercentRequest(request->widthRequest)) {
-            const int32_t w = std::max(1, Percent(basis->m_rect.Width() - in.left - in.right, request->widthRequest));
-            if (w != r.Width()) {
-                r.right = r.left + w;
-                changed = widthMoved = true;
-            }
-        } else if (inCell && r.Width() + in.left + in.right > basis->m_rect.Width()) {
-            const TRect squeezed{basis->m_rect.left + in.left, r.top, basis->m_rect.right - in.right, r.bottom};
-            if (squeezed.left != r.left || squeezed.right != r.right) {
-                r = squeezed;
-                changed = widthMoved = true;
-            }
-        }
-        if (request && IsPercentRequest(request->heightRequest)) {
-            int32_t base = basis->m_rect.Height();
-            if (basis->m_type == TCFrame::kBodyText)
-                if (const int32_t client = ClientHeightInDocument(op); client > 0)
-                    base = client;
-            int32_t h = Percent(base - in.top - in.bottom, request->heightRequest);
-            if (inCell)
-                h += RoomAroundLoneTable(basis);
-            h = std::max(1, h);
-            if (h != r.Height()) {
-                r.bottom = r.top + h;
-                changed = true;
-            }
-        } else if (widthMoved && request && request->keepsAspect && request->naturalWidth > 0) {
-            // A picture given only its width keeps its shape.
-            r.bottom = r.top + std::max<int32_t>(1, int32_t(int64_t(request->naturalHeight) * r.Width() / request->naturalWidth));
-        } else if (inCell && r.Height() > kTallest && r.Height() > basis->m_rect.Height()) {
-            // Held to its cell; one the cell already holds keeps its shape.
-            r.bottom = r.top + basis->m_rect.Height();
-            changed = true;
-        }
-        if (changed && pending && r.Width() > 0 && r.Height() > 0) {
-            ResizeFrame(doc, basis->GetPage() ? basis->GetPage() : frame->GetPage(), frame, r);
-            // The line holding the frame is as high as the frame now is.
-            MarkForRelayout(frame->m_anchorLine);
-        }
-    } else if (pending && frame->m_basis == 2 && basis->m_type != TCFrame::kBodyText && (basis->m_flags & 0x0C)
-               && basis->GetFirstLine()) {
-        MarkForRelayout(frame->m_anchorLine);
-    }
-    if (request)
-        request->pending = false;
-}
+void ResolvePercentSize(CZelDoc* doc, TCZelOp* op, TCFrame* frame, TCFrame* basis) { ResolveSize(doc, op, frame, basis); }
 
 void ApplyImportedLayout(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCLine* last)
 {
@@ -417,7 +453,7 @@ void ApplyImportedLayout(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* firs
 void ApplyImportedLayoutToGroup(CZelDoc* doc, TCZelOp* op, TCFrameList* members)
 {
     for (TCFrame* m = members ? members->GetFirst() : nullptr; m; m = members->GetNext(m)) {
-        ResolvePercentSize(doc, op, m, m);
+        ResolveSize(doc, op, m, m);
         DispatchByType(doc, op, m, 1);
     }
 }

@@ -144,6 +144,10 @@ TEST_F(HtmlImportLayout, PercentSizesAreTakenOfTheFrameTheyStandInOnceItIsLaidOu
         EXPECT_EQ(cell->m_rect.Width(), 4500);
         EXPECT_EQ(picture->m_rect.Width(), (4500 - 300) / 2);
         EXPECT_EQ(picture->m_rect.Height(), 2100 * 300 / 600);
+        // The row stands as high as the picture now is, and the picture in it.
+        EXPECT_GE(cell->m_rect.Height(), 1050);
+        EXPECT_GE(picture->m_rect.top, cell->m_rect.top);
+        EXPECT_LE(picture->m_rect.bottom, cell->m_rect.bottom);
     }
     {
         SCOPED_TRACE("a picture at half the window's height in the body");
