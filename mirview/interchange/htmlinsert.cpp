@@ -17,6 +17,7 @@
 
 #include "app/appenv.h"
 #include "caret/caret.h"
+#include "docfile/docimportlayout.h"
 #include "docfile/zeldoc.h"
 #include "editing/charedit.h"
 #include "editing/charnode.h"
@@ -115,6 +116,7 @@ struct InsertionFlagsScope {
         HtmlInsertion().currentTree = nullptr;
         HtmlInsertion().hasShapeOrigin = false;
         HtmlInsertion().outsideFilesAllowed = -1;
+        ImportedLayoutRequests().Clear();
     }
 };
 
@@ -1311,6 +1313,21 @@ void Converter::InsertTable(CHtmlElement& table)
         t.documentFrame = tableFrame;
     }
     const bool tablePicture = tableFrame && (tableFrame->m_flags & TCFrame::kFlagPicture);
+    // What the fix-ups settle once the text is laid out: a side table's place from its anchor,
+    // and sizes given as percentages of the frame the table stands in.
+    if (tableFrame) {
+        TCImportedFrameRequest& request = ImportedLayoutRequests().Of(tableFrame);
+        request.pending = true;
+        if (table.kind == HEK_TABLE) {
+            const auto& t = static_cast<const CHtmlTableElement&>(table);
+            if (t.attrWidth < 0 && t.attrWidth != -999999)
+                request.widthRequest = std::max(t.attrWidth, -100);
+            if (t.attrHeight < 0 && t.attrHeight != -999999)
+                request.heightRequest = std::max(t.attrHeight, -100);
+        }
+        if (side >= 0)
+            tableFrame->m_anchorOffsetX = tableFrame->m_anchorOffsetY = -kProvisionalBase;
+    }
 
     TCFrame* outerFrame = m_frame;
     ++m_tableNesting;
@@ -1367,6 +1384,15 @@ void Converter::InsertTable(CHtmlElement& table)
     }
     --m_tableNesting;
     m_frame = outerFrame;
+    // A percentage of a cell waits for that cell's width, which its own table's columns give
+    // later: meanwhile the table is as narrow as its content lets it be, so as not to widen the
+    // cell it is measured for.
+    if (tableElement && tableElement->attrWidth < 0 && tableElement->attrWidth != -999999 && tableFrame
+        && anchorLine->GetFrame() && anchorLine->GetFrame()->m_type == TCFrame::kCellText) {
+        TRect narrow = tableFrame->m_rect;
+        narrow.right = narrow.left + 100;
+        tableFrame->SetFrameRect(narrow, true);
+    }
     // The columns once the cells hold their content, which they are measured by.
     PlaceGridColumns(table, grid, cells, tableFrame);
     ApplyRowHeights(m_doc, grid, ComputeRowHeights(table, grid), cells);
@@ -1767,7 +1793,9 @@ void Converter::InsertPicture(CHtmlImageElement& image)
         return value > 0 ? int(std::min<qint64>(qint64(value) * 15, 1000000))
                : value < 0 ? int(qint64(whole) * -value / 100) : 0;
     };
-    int w = length(image.imageWidth, holder ? holder->right - holder->left : 0);
+    // In a cell a percentage waits for the cell's width, which the table's columns give later.
+    const bool inCell = m_frame && m_frame->m_type == TCFrame::kCellText;
+    int w = inCell && image.imageWidth < 0 ? 100 : length(image.imageWidth, holder ? holder->right - holder->left : 0);
     int h = length(image.imageHeight, holder ? holder->bottom - holder->top : 0);
     if (w <= 0 && h > 0)
         w = int(qint64(h) * naturalW / naturalH);
@@ -1779,8 +1807,20 @@ void Converter::InsertPicture(CHtmlImageElement& image)
     }
     const TRect rect{0, 0, std::max(1, w), std::max(1, h)};
     picture->SetFrameRect(rect, true);
-    if (!m_op->InsertImageObject(picture, &rect, nullptr, nullptr, false))
+    if (!m_op->InsertImageObject(picture, &rect, nullptr, nullptr, false)) {
         delete picture;
+        return;
+    }
+    // The fix-ups after the text is laid out take percentages of the frame it then stands in.
+    TCImportedFrameRequest& request = ImportedLayoutRequests().Of(picture);
+    request.pending = true;
+    if (image.imageWidth < 0)
+        request.widthRequest = std::max(image.imageWidth, -100);
+    if (image.imageHeight < 0)
+        request.heightRequest = std::max(image.imageHeight, -100);
+    request.keepsAspect = image.imageWidth < 0 && image.imageHeight == 0;
+    request.naturalWidth = naturalW;
+    request.naturalHeight = naturalH;
 }
 
 void Converter::InsertRawFrame(CHtmlRawElement& raw)
@@ -2546,6 +2586,34 @@ static void ApplyPageMargins(TCZelOp* op, CZelDoc* doc, const CHtmlDocumentEleme
     doc->SetModifiedMark(modified);
 }
 
+// The places and sizes the conversion could give only relative to the laid-out text, once that
+// text has been composed, for what was inserted from `from` to the end of its chain. The frame
+// the content went into stands its full height for the while, so nothing flows on to new pages
+// before the fix-ups have sized what it holds.
+static void SettleImportedLayout(TCZelOp* op, const TCPositionKey& from)
+{
+    CZelDoc* doc = op ? op->GetDocument() : nullptr;
+    TCLine* line = nullptr;
+    int index = 0;
+    if (!doc || !from.Resolve(doc, line, index, false) || !line || !line->GetFrame()) {
+        ImportedLayoutRequests().Clear();
+        return;
+    }
+    TCFrame* basis = line->GetFrame();
+    ReflowLines(doc, line, nullptr, 0);
+    ResolveImportedPositions(doc, nullptr);
+    const int32_t bottom = basis->m_rect.bottom;
+    const int32_t tallest = 10 * std::max(HtmlInsertion().sizeLimit, 100000);
+    const bool stretch = basis->m_type == TCFrame::kBodyText && basis->m_rect.Height() < tallest;
+    if (stretch)
+        basis->m_rect.bottom = basis->m_rect.top + tallest;
+    if (from.Resolve(doc, line, index, false) && line)
+        ApplyImportedLayout(doc, op, basis, line, nullptr);
+    if (stretch)
+        basis->m_rect.bottom = bottom;
+    ImportedLayoutRequests().Clear();
+}
+
 bool InsertIntoCaretFrame(CHtmlDocumentElement* root, TCZelOp* op)
 {
     TCCaret* caret = CaretOf(op);
@@ -2620,6 +2688,10 @@ bool PasteHtmlTableIntoCells(CHtmlDocumentElement* root, TCZelOp* op, const std:
             PlaceCaretAtFrameEnd(op->GetDocument(), cellFrame);
             caret->SetInputAttr(outside);
             ReflowFrame(op->GetDocument(), cellFrame);
+            // The cell holds only what was pasted: its fix-ups take the whole cell.
+            ResolveImportedPositions(op->GetDocument(), cellFrame);
+            ApplyImportedLayout(op->GetDocument(), op, cellFrame, nullptr, nullptr);
+            ImportedLayoutRequests().Clear();
         }
     }
     state.importing = false;
@@ -2711,10 +2783,17 @@ bool InsertHtmlTree(CHtmlDocumentElement* root, TCZelOp* op, bool plainOptions, 
         state.shapeOriginX = pasteLine->GetFrame()->m_rect.left;
         state.shapeOriginY = pasteLine->GetFrame()->m_rect.top + std::max(0, pasteLine->GetY() - pasteLine->GetAscent());
     }
+    // Where the inserted content starts: the paste's place at the chain's end, else the caret.
+    TCPositionKey from = paste.valid ? paste.start : TCPositionKey();
+    if (!paste.valid && caret->m_line)
+        from.Set(doc, caret->m_line->GetFrame(), caret->m_line, caret->m_index);
+    ImportedLayoutRequests().Clear();
     const bool ok = InsertIntoCaretFrame(root, op);
     state.hasShapeOrigin = false;
     root->inserted = 1;
     state.pastedFrame = nullptr;
+    // Before a paste moves to the caret, so that only what this insertion made is touched.
+    SettleImportedLayout(op, from);
     if (paste.valid)
         state.pastedFrame = FinishPaste(op, paste, root->FindSingleFrame());
     // The rules' styles served this page only.

@@ -460,3 +460,21 @@ TEST_F(HtmlPaste, ATablePastedOntoABlockOfCellsFillsItRoundAndOneUndoGivesTheCel
     tables->m_blockRuns.clear();
     tables->m_selectionState = 0;
 }
+
+TEST_F(HtmlPaste, APastedNoBreakSpaceBecomesAFixedBlankAndTheDocumentsOwnStay)
+{
+    // The document's own no-break space, in its second line ("Second line").
+    TCLine* second = doc->GetFirstBodyLine()->GetOwner()->GetNextLine(doc->GetFirstBodyLine());
+    ASSERT_TRUE(second && second->GetCharCount() > 6);
+    TCCharNode* own = second->GetCharNode(6);
+    ASSERT_EQ(own->TextCode(), u' ');
+    own->value = (own->value & 0xFFFF0000u) | 0xA0;
+    PasteAt(6, "x&nbsp;y");
+    EXPECT_EQ(BodyText(doc), QString::fromUtf16(u"Hello x y" u"world|Second\u00A0line|"));
+    TCLine* first = doc->GetFirstBodyLine();
+    ASSERT_TRUE(first && first->GetCharCount() > 8);
+    const TCCharNode* blank = first->GetCharNode(7);
+    EXPECT_EQ(blank->TextCode(), u' ');
+    EXPECT_TRUE(doc->GetTextAttArray()->GetAtOrDefault(blank->attr).GetStyle() & 0x20) << "a blank that does not break";
+    EXPECT_FALSE(doc->GetTextAttArray()->GetAtOrDefault(first->GetCharNode(5)->attr).GetStyle() & 0x20);
+}

@@ -4,6 +4,7 @@
 // through our own writer and reader.
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -581,7 +582,7 @@ TEST_F(HtmlTableOpen, AFreshlyReadTableStandsAsAFullRelayoutLeavesIt)
         EXPECT_TRUE(fresh == relaid) << undotest::Differences(fresh, relaid).toStdString();
     }
     {
-        // A table in a cell: both tables' rows fitted.
+        // A table in a cell: both tables' rows fitted, the inner table where its line puts it.
         CZelDoc* doc = Open("<body><table border=1><tr><td><table><tr><td>inner</td></tr></table></td>"
                             "<td>x</td></tr><tr><td>one</td><td>two</td></tr></table></body>",
                             QStringLiteral("nested.html"));
@@ -597,7 +598,36 @@ TEST_F(HtmlTableOpen, AFreshlyReadTableStandsAsAFullRelayoutLeavesIt)
         for (TCTableCell* c : CellsOf(inner))
             cells.push_back(c);
         const std::vector<int32_t> read = heights(cells);
+        // The inner table stands in its line at the top of its cell, which it fills.
+        TCFrame* holderCell = cells[0]->GetFrame();
+        EXPECT_EQ(inner->m_rect.top, holderCell->m_rect.top);
+        const undotest::Streams fresh = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("nfresh.mrt")));
         relayout(doc);
         EXPECT_EQ(read, heights(cells)) << "the outer table's cells, then the inner one's";
+        // Refitting measures the cell standing as tall as it could be; the table keeps its place.
+        EXPECT_EQ(inner->m_rect.top, holderCell->m_rect.top);
+        EXPECT_LE(inner->m_rect.bottom, holderCell->m_rect.bottom);
+        const undotest::Streams relaid = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("nrelaid.mrt")));
+        EXPECT_TRUE(fresh == relaid) << undotest::Differences(fresh, relaid).toStdString();
+    }
+    {
+        // Sizes given as percentages of cells: a picture at half its padded cell, a table filling one.
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        ASSERT_TRUE(picture.save(m_host.File(QStringLiteral("pic.png"))));
+        CZelDoc* doc = Open("<body><table border=1 cellpadding=10><tr><td width=300><img src=\"pic.png\" width=\"50%\">"
+                            "</td><td width=200><table border=1 width=\"100%\"><tr><td>in</td><td>b</td></tr></table>"
+                            "</td></tr></table></body>",
+                            QStringLiteral("percent.html"));
+        ASSERT_TRUE(doc);
+        const std::vector<TCFrame*> tables = TableFrames(doc);
+        ASSERT_EQ(tables.size(), 1u);
+        const std::vector<TCTableCell*> cells = CellsOf(tables[0]);
+        const std::vector<int32_t> read = heights(cells);
+        const undotest::Streams fresh = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("pfresh.mrt")));
+        relayout(doc);
+        EXPECT_EQ(read, heights(cells));
+        const undotest::Streams relaid = undotest::SaveStreams(*doc, m_host.File(QStringLiteral("prelaid.mrt")));
+        EXPECT_TRUE(fresh == relaid) << undotest::Differences(fresh, relaid).toStdString();
     }
 }

@@ -63,6 +63,9 @@
 
 namespace {
 
+// The character style bit of a blank that does not break.
+constexpr uint16_t kFixedSpaceStyle = 0x20;
+
 constexpr uint32_t kBlue = 0xFF0000;
 
 // Twips to pixels: 1 to 14 twips give 1 pixel, others are divided by 15 and rounded.
@@ -526,7 +529,8 @@ int TreeBuilder::WriteTextRun(HtmlWriterParagraph& p, TCLine* line, int first, b
             spaces = 0;
             break;
         case 32:
-            text += spaces ? QLatin1String("&nbsp;") : QLatin1String(" ");
+            // A blank that must not break (how a page's no-break space is read) stays one.
+            text += spaces || (att.GetStyle() & kFixedSpaceStyle) ? QLatin1String("&nbsp;") : QLatin1String(" ");
             ++spaces;
             break;
         case 60: text += QLatin1String("&lt;"); break;

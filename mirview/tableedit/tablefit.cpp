@@ -45,6 +45,19 @@ bool RowStartsFullWidth(const TCTableCell* cell, const TCFrame* tableFrame)
     return width == tableFrame->m_rect.Width();
 }
 
+// Whether a line of the frame holds frames laid out as characters.
+bool HoldsLineObjects(const TCFrame* frame)
+{
+    const TCLineList* lines = frame->GetLineList();
+    for (TCLine* l = lines ? lines->GetFirst() : nullptr; l; l = lines->GetNext(l)) {
+        if (l->GetFlagByte(0) & 0x01)
+            return true;
+        if (l == lines->GetLast())
+            break;
+    }
+    return false;
+}
+
 } // namespace
 
 int32_t MeasureCellContentHeight(CZelDoc* doc, TCPage* /*page*/, TCFrame* tableFrame, TCFrame* cellFrame,
@@ -68,6 +81,10 @@ int32_t MeasureCellContentHeight(CZelDoc* doc, TCPage* /*page*/, TCFrame* tableF
     RecomposeFrameLines(doc, cellFrame);
     need = GetFrameTextHeight(doc, cellFrame, true, true) + cellFrame->m_insets.top + cellFrame->m_insets.bottom;
     cellFrame->m_rect.bottom = bottom;
+    // Composed that tall, frames standing in the cell's lines took room below them that the cell's
+    // own bottom does not give: a cell the text fits stands them where its real size puts them.
+    if (need <= cellFrame->m_rect.Height() && HoldsLineObjects(cellFrame))
+        RecomposeFrameLines(doc, cellFrame);
     if (need < cellFrame->m_rect.Height())
         AlignFrameTextVertically(doc, cellFrame, 1);
     if (minimumHeight)

@@ -562,6 +562,8 @@ void FollowNestedTables(CZelDoc* doc, CTable* table)
         if (nested.empty() && !inText)
             return;
         RecomposeFrameLines(doc, f);
+        // Composed again its text stands at the cell's top: it goes back where the cell aligns it.
+        AlignFrameTextVertically(doc, f, 1);
         for (CTable* t : nested)
             FollowNestedTables(doc, t);
     });
