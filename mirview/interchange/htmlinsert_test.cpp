@@ -66,6 +66,7 @@
 #include "framework/records.h"
 #include "table/cellline.h"
 #include "table/table.h"
+#include "shapes/template.h"
 
 using automationtest::AppHost;
 
@@ -2325,4 +2326,38 @@ TEST_F(HtmlRoundTrip, ListItemsAndParagraphsThatBeginWithABookmarkKeepBothBullet
         EXPECT_TRUE(TextAfterBookmark(again, QString::fromLatin1(mark)).trimmed().endsWith(QLatin1String(text))) << html.toStdString();
     }
     EXPECT_FALSE(bulleted(again, "last"));
+}
+
+TEST_F(HtmlRoundTrip, AShapeWithoutTextGoesOutWithoutATextBoxAndComesBackWithoutText)
+{
+    CZelDoc* doc = Open("<body><p>text</p><div style=\"position:absolute;left:20px;top:40px;width:100px;height:50px\">"
+                        "<v:rect style=\"width:50px;height:30px\" fillcolor=\"#ffff00\"></v:rect></div>"
+                        "<p><v:rect style=\"width:60px;height:30px\" fillcolor=\"#ff00ff\"></v:rect>flowing</p>"
+                        "<p><v:rect style=\"width:70px;height:30px\"><v:textbox><p>inside</p></v:textbox></v:rect></p>"
+                        "</body>");
+    ASSERT_TRUE(doc);
+    // Each shape's text by the shape's width in pixels: a shape has the one empty paragraph every
+    // new shape is made with, or the text its text box brought.
+    const auto texts = [](CZelDoc* d) {
+        std::map<int, std::string> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && dynamic_cast<TCTemplate*>(f->GetGrapAtt()))
+                        out[f->m_rect.Width() / 15] = f->GetFirstLine() ? Dump(d, f->GetFirstLine()).toStdString() : "(none)";
+        return out;
+    };
+    const std::map<int, std::string> expected{{50, "|"}, {60, "|"}, {70, "inside|"}};
+    EXPECT_EQ(texts(doc), expected);
+
+    // Only the shape with text is written with a text box, and twice round every shape comes back
+    // as it went, the empty ones without a no-break space.
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("shapes.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(html.count("<v:textbox"), 1) << html.toStdString();
+    EXPECT_EQ(texts(again), expected) << html.toStdString();
+    CZelDoc* third = SaveAndReopen(again, QStringLiteral("shapes2.html"), &html);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(texts(third), expected) << html.toStdString();
 }
