@@ -2334,7 +2334,9 @@ TEST_F(HtmlRoundTrip, AShapeWithoutTextGoesOutWithoutATextBoxAndComesBackWithout
                         "<v:rect style=\"width:50px;height:30px\" fillcolor=\"#ffff00\"></v:rect></div>"
                         "<p><v:rect style=\"width:60px;height:30px\" fillcolor=\"#ff00ff\"></v:rect>flowing</p>"
                         "<p><v:rect style=\"width:70px;height:30px\"><v:textbox><p>inside</p></v:textbox></v:rect></p>"
-                        "</body>");
+                        // Our earlier pages wrote a shape's empty paragraph as a text box of one blank.
+                        "<p><v:rect style=\"width:80px;height:30px\"><v:textbox>\r\n<p align=\"center\"><font>&nbsp;</font></p>"
+                        "</v:textbox></v:rect></p></body>");
     ASSERT_TRUE(doc);
     // Each shape's text by the shape's width in pixels: a shape has the one empty paragraph every
     // new shape is made with, or the text its text box brought.
@@ -2347,7 +2349,7 @@ TEST_F(HtmlRoundTrip, AShapeWithoutTextGoesOutWithoutATextBoxAndComesBackWithout
                         out[f->m_rect.Width() / 15] = f->GetFirstLine() ? Dump(d, f->GetFirstLine()).toStdString() : "(none)";
         return out;
     };
-    const std::map<int, std::string> expected{{50, "|"}, {60, "|"}, {70, "inside|"}};
+    const std::map<int, std::string> expected{{50, "|"}, {60, "|"}, {70, "inside|"}, {80, "|"}};
     EXPECT_EQ(texts(doc), expected);
 
     // Only the shape with text is written with a text box, and twice round every shape comes back
