@@ -2363,3 +2363,48 @@ TEST_F(HtmlRoundTrip, AShapeWithoutTextGoesOutWithoutATextBoxAndComesBackWithout
     ASSERT_TRUE(third);
     EXPECT_EQ(texts(third), expected) << html.toStdString();
 }
+
+TEST_F(HtmlRoundTrip, TheTextAfterAListLosesTheItemsIndentsAndNumber)
+{
+    CZelDoc* doc = Open("<body><p>before</p><ul><li>apple<li>pear</ul><p>after</p><ol><li>first<li>second</ol>loose"
+                        "<p>last</p><div style=\"margin-left:30px\">head<ul><li>inner</ul>tail</div><p>end</p></body>");
+    ASSERT_TRUE(doc);
+    struct Look {
+        int left, first, value, bullet;
+        bool operator==(const Look& o) const
+        {
+            return left == o.left && first == o.first && value == o.value && bullet == o.bullet;
+        }
+    };
+    const auto look = [](CZelDoc* d, const char* text) {
+        TCLine* l = BodyLineWith(d, QString::fromLatin1(text));
+        if (!l)
+            return Look{-1, -1, -1, -1};
+        const TCParaAtt& a = d->GetParaAttArray()->GetAt(l->GetParaAttIndex());
+        return Look{a.GetLeftIndent(), a.GetFirstIndent(), l->GetNumberingValue(), GetLineBullet(d, l, false) ? 1 : 0};
+    };
+    const auto check = [&](CZelDoc* d) {
+        const Look plain = look(d, "before");
+        EXPECT_EQ(plain.bullet, 0);
+        EXPECT_GT(look(d, "apple").left, plain.left);
+        EXPECT_EQ(look(d, "second").value, 2);
+        for (const char* text : {"after", "loose", "last", "end"}) {
+            SCOPED_TRACE(text);
+            EXPECT_TRUE(look(d, text) == plain) << look(d, text).left << " " << look(d, text).first << " " << look(d, text).value << " " << look(d, text).bullet;
+        }
+        // A list in an indented block gives the text after it back the block's indent.
+        const Look head = look(d, "head"), tail = look(d, "tail");
+        EXPECT_GT(head.left, plain.left);
+        EXPECT_TRUE(tail == head) << tail.left << " " << tail.first << " " << tail.value;
+    };
+    check(doc);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("lists.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("b:oo=2")) << html.toStdString();
+    // The plain paragraphs are written with no number and no indent.
+    for (const char* text : {"after", "last", "end"})
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("<p[^>]*(b:oo|margin-left)[^>]*>[^\\n]*%1").arg(QLatin1String(text)))
+                         .match(QString::fromUtf8(html)).hasMatch()) << text << html.toStdString();
+    check(again);
+}
