@@ -337,6 +337,9 @@ private:
         int next = 0;
         TCTextAtt saved;
         TCParaAtt savedPara = TCParaAtt();
+        // A paragraph's numbering value, bullet entry and level at the caret when it began.
+        uint16_t savedValue = 0, savedBullet = 0;
+        int savedLevel = 0;
         bool restoreAttr = false;
         bool leaveAction = false;
     };
@@ -355,6 +358,7 @@ private:
     // in a frame holding text), -1 for one that stands in the flow.
     int FloatingSide(const CHtmlElement& table) const;
     void StartListItem(CHtmlListItemElement& item, int listType, const CHtmlListElement* list);
+    void EndList(const TCParaAtt& before);
     void ApplyParagraphSpacing(CHtmlParagraphElement& p);
     void TakeNumberingValues(const CHtmlParagraphElement& p);
     void InsertPicture(CHtmlImageElement& image);
@@ -1944,6 +1948,16 @@ void Converter::StartListItem(CHtmlListItemElement& item, int listType, const CH
     }
 }
 
+// The paragraph after a list's items is no item: it loses the bullet, the number and the
+// indents it took over from the last item and stands as the paragraphs before the list did.
+void Converter::EndList(const TCParaAtt& before)
+{
+    m_op->DeleteBullet();
+    ChangeCaretParagraph(m_op, [&before](TCParaAtt& att) { att = before; });
+    if (TCCaret* caret = CaretOf(m_op); caret && caret->m_line && !caret->m_line->GetBulletNumber())
+        caret->m_line->SetNumberingValue(0);
+}
+
 // The space after the paragraph before the caret's, 0 at the start of the text.
 int PreviousSpaceAfter(TCZelOp* op)
 {
@@ -2077,6 +2091,11 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
         if (CaretHasText(m_op) && !child->context)
             EndParagraph(m_op);
         ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { step.savedPara = att; });
+        if (TCCaret* caret = CaretOf(m_op); caret && caret->m_line) {
+            step.savedValue = caret->m_line->GetNumberingValue();
+            step.savedBullet = caret->m_line->GetBulletNumber();
+            step.savedLevel = caret->m_line->GetOutlineLevel();
+        }
         ApplyElementAttributes(*child);
         // The tag's rule, then the class's or id's over it.
         if (const CHtmlDocumentElement* root = HtmlInsertion().currentTree)
@@ -2118,6 +2137,8 @@ bool Converter::Enter(CHtmlElement* parent, CHtmlElement* child, Step& step)
     case HEK_LIST:
         if (parent->kind == HEK_LIST)
             m_op->IncreaseBulletDepth(1, 0, nullptr);
+        else
+            ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { step.savedPara = att; });
         step.leaveAction = true;
         return true;
     case HEK_LIST_ITEM:
@@ -2264,15 +2285,23 @@ void Converter::Leave(Step& step)
             SetAlignment(m_op, 0);
         }
         break;
-    case HEK_PARAGRAPH:
-        TakeNumberingValues(*static_cast<CHtmlParagraphElement*>(e));
+    case HEK_PARAGRAPH: {
+        auto& p = *static_cast<CHtmlParagraphElement*>(e);
+        TakeNumberingValues(p);
         if (CaretHasText(m_op) && !e->noBreak && !e->context) {
             SetInput(step.saved);
             EndParagraph(m_op);
+            // The new line copied the numbering values our own page gave this paragraph.
+            if (TCCaret* caret = CaretOf(m_op); caret && caret->m_line && (p.privateOo || p.privateBi || p.privateBd)) {
+                caret->m_line->SetNumberingValue(step.savedValue);
+                caret->m_line->SetBulletNumber(step.savedBullet);
+                caret->m_line->SetOutlineLevel(step.savedLevel);
+            }
         }
         // The next paragraph starts from what the caret's paragraph had before this one.
         ChangeCaretParagraph(m_op, [&step](TCParaAtt& att) { att = step.savedPara; });
         break;
+    }
     case HEK_CENTER:
         if (CaretHasText(m_op) && !e->noBreak)
             EndParagraph(m_op);
@@ -2299,7 +2328,7 @@ void Converter::Leave(Step& step)
         if (e->parent && e->parent->kind == HEK_LIST)
             m_op->DecreaseBulletDepth(1, 0, nullptr);
         else if (!CaretHasText(m_op))
-            m_op->DeleteBullet();
+            EndList(step.savedPara);
         break;
     default:
         break;

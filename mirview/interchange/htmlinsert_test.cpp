@@ -66,6 +66,7 @@
 #include "framework/records.h"
 #include "table/cellline.h"
 #include "table/table.h"
+#include "shapes/template.h"
 
 using automationtest::AppHost;
 
@@ -2325,4 +2326,85 @@ TEST_F(HtmlRoundTrip, ListItemsAndParagraphsThatBeginWithABookmarkKeepBothBullet
         EXPECT_TRUE(TextAfterBookmark(again, QString::fromLatin1(mark)).trimmed().endsWith(QLatin1String(text))) << html.toStdString();
     }
     EXPECT_FALSE(bulleted(again, "last"));
+}
+
+TEST_F(HtmlRoundTrip, AShapeWithoutTextGoesOutWithoutATextBoxAndComesBackWithoutText)
+{
+    CZelDoc* doc = Open("<body><p>text</p><div style=\"position:absolute;left:20px;top:40px;width:100px;height:50px\">"
+                        "<v:rect style=\"width:50px;height:30px\" fillcolor=\"#ffff00\"></v:rect></div>"
+                        "<p><v:rect style=\"width:60px;height:30px\" fillcolor=\"#ff00ff\"></v:rect>flowing</p>"
+                        "<p><v:rect style=\"width:70px;height:30px\"><v:textbox><p>inside</p></v:textbox></v:rect></p>"
+                        // Our earlier pages wrote a shape's empty paragraph as a text box of one blank.
+                        "<p><v:rect style=\"width:80px;height:30px\"><v:textbox>\r\n<p align=\"center\"><font>&nbsp;</font></p>"
+                        "</v:textbox></v:rect></p></body>");
+    ASSERT_TRUE(doc);
+    // Each shape's text by the shape's width in pixels: a shape has the one empty paragraph every
+    // new shape is made with, or the text its text box brought.
+    const auto texts = [](CZelDoc* d) {
+        std::map<int, std::string> out;
+        for (TCLine* l = d->GetFirstBodyLine(); l; l = l->GetOwner()->GetNextLine(l))
+            for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
+                if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 3)
+                    if (TCFrame* f = d->FindFrameById(int32_t(n->value)); f && dynamic_cast<TCTemplate*>(f->GetGrapAtt()))
+                        out[f->m_rect.Width() / 15] = f->GetFirstLine() ? Dump(d, f->GetFirstLine()).toStdString() : "(none)";
+        return out;
+    };
+    const std::map<int, std::string> expected{{50, "|"}, {60, "|"}, {70, "inside|"}, {80, "|"}};
+    EXPECT_EQ(texts(doc), expected);
+
+    // Only the shape with text is written with a text box, and twice round every shape comes back
+    // as it went, the empty ones without a no-break space.
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("shapes.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(html.count("<v:textbox"), 1) << html.toStdString();
+    EXPECT_EQ(texts(again), expected) << html.toStdString();
+    CZelDoc* third = SaveAndReopen(again, QStringLiteral("shapes2.html"), &html);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(texts(third), expected) << html.toStdString();
+}
+
+TEST_F(HtmlRoundTrip, TheTextAfterAListLosesTheItemsIndentsAndNumber)
+{
+    CZelDoc* doc = Open("<body><p>before</p><ul><li>apple<li>pear</ul><p>after</p><ol><li>first<li>second</ol>loose"
+                        "<p>last</p><div style=\"margin-left:30px\">head<ul><li>inner</ul>tail</div><p>end</p></body>");
+    ASSERT_TRUE(doc);
+    struct Look {
+        int left, first, value, bullet;
+        bool operator==(const Look& o) const
+        {
+            return left == o.left && first == o.first && value == o.value && bullet == o.bullet;
+        }
+    };
+    const auto look = [](CZelDoc* d, const char* text) {
+        TCLine* l = BodyLineWith(d, QString::fromLatin1(text));
+        if (!l)
+            return Look{-1, -1, -1, -1};
+        const TCParaAtt& a = d->GetParaAttArray()->GetAt(l->GetParaAttIndex());
+        return Look{a.GetLeftIndent(), a.GetFirstIndent(), l->GetNumberingValue(), GetLineBullet(d, l, false) ? 1 : 0};
+    };
+    const auto check = [&](CZelDoc* d) {
+        const Look plain = look(d, "before");
+        EXPECT_EQ(plain.bullet, 0);
+        EXPECT_GT(look(d, "apple").left, plain.left);
+        EXPECT_EQ(look(d, "second").value, 2);
+        for (const char* text : {"after", "loose", "last", "end"}) {
+            SCOPED_TRACE(text);
+            EXPECT_TRUE(look(d, text) == plain) << look(d, text).left << " " << look(d, text).first << " " << look(d, text).value << " " << look(d, text).bullet;
+        }
+        // A list in an indented block gives the text after it back the block's indent.
+        const Look head = look(d, "head"), tail = look(d, "tail");
+        EXPECT_GT(head.left, plain.left);
+        EXPECT_TRUE(tail == head) << tail.left << " " << tail.first << " " << tail.value;
+    };
+    check(doc);
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("lists.html"), &html);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(html.contains("b:oo=2")) << html.toStdString();
+    // The plain paragraphs are written with no number and no indent.
+    for (const char* text : {"after", "last", "end"})
+        EXPECT_FALSE(QRegularExpression(QStringLiteral("<p[^>]*(b:oo|margin-left)[^>]*>[^\\n]*%1").arg(QLatin1String(text)))
+                         .match(QString::fromUtf8(html)).hasMatch()) << text << html.toStdString();
+    check(again);
 }

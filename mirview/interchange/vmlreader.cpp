@@ -14,6 +14,7 @@
 #include "editing/zelop.h"
 #include "framework/records.h"
 #include "interchange/cssvalues.h"
+#include "interchange/htmlinline.h"
 #include "interchange/htmlinsert.h"
 #include "interchange/htmllayer.h"
 #include "interchange/htmlpicture.h"
@@ -718,12 +719,37 @@ TCFrame* MakeShapeFrame(TCZelOp& op, CHtmlVmlShape& e, const Placement& at, cons
     return CreatePolygonShape(op, at.page, pts, parser.closed, parser.curved, att);
 }
 
-// The text of a v:textbox child into the frame, the caret put back where it was.
+// Whether an element holds only blank text in paragraphs and fonts, counting the paragraphs.
+bool HoldsOnlyBlanks(const CHtmlElement& e, int& paragraphs, int depth = 0)
+{
+    if (depth > 32)
+        return false;
+    for (const auto& c : e.children) {
+        if (c->kind == HEK_TEXT) {
+            for (const QChar ch : static_cast<const CHtmlTextElement&>(*c).text)
+                if (!ch.isSpace())
+                    return false;
+        } else if (c->kind == HEK_PARAGRAPH || c->kind == HEK_FONT) {
+            paragraphs += c->kind == HEK_PARAGRAPH ? 1 : 0;
+            if (!HoldsOnlyBlanks(*c, paragraphs, depth + 1))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The text of a v:textbox child into the frame, the caret put back where it was. A text box of
+// one blank paragraph is how our earlier pages wrote a shape's empty paragraph, which the shape
+// has already.
 void InsertShapeText(TCZelOp& op, CHtmlVmlShape& e, TCFrame& frame)
 {
     auto* box = ChildOfTag(e, HEK_VML_SHAPE, kTagVTextbox);
     TCCaret* caret = op.GetCaret();
     if (!box || !caret || !frame.GetLineList() || !frame.GetLastLine())
+        return;
+    if (int paragraphs = 0; HoldsOnlyBlanks(*box, paragraphs) && paragraphs <= 1)
         return;
     TCLine* keepLine = caret->m_line;
     const int keepIndex = caret->m_index;

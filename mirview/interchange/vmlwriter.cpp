@@ -19,6 +19,7 @@
 #include "interchange/htmlwriter.h"
 #include "model/frame.h"
 #include "model/framelist.h"
+#include "model/line.h"
 #include "pictures/imgobj.h"
 #include "pictures/imgstack.h"
 #include "shapes/template.h"
@@ -265,6 +266,20 @@ void VmlShape::PictureFill(TCImgObj& picture)
     crop = cropped && !fillPicture.isEmpty() ? keep : TRect{};
 }
 
+// Whether a shape's text is more than the one empty paragraph every new shape is made with. That
+// paragraph goes out as no text box: the reader's new shape has it again, where a written one
+// would come back holding the no-break space an empty paragraph is written as.
+bool HoldsText(const TCFrame& f)
+{
+    TCLine* first = f.GetLineList() ? f.GetFirstLine() : nullptr;
+    if (!first)
+        return false;
+    if (first != f.GetLastLine() || !first->GetNodes() || first->GetCharCount() != 1)
+        return true;
+    const TCCharNode* only = first->GetCharNode(0);
+    return !only || !only->IsText() || only->TextCode() != 10;
+}
+
 bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
 {
     Place(f, groupOrigin);
@@ -324,7 +339,7 @@ bool VmlShape::Build(TCFrame& f, const TPoint* groupOrigin)
         const int64_t bh = std::max(int64_t(f.m_rect.bottom) - f.m_rect.top, int64_t(2));
         const TRect t = shape->GetTextRect(f.m_rect);
         textBox = {int(t.left * 21600 / bw), int(t.top * 21600 / bh), int(t.right * 21600 / bw), int(t.bottom * 21600 / bh)};
-        textChild = f.GetLineList() && f.GetFirstLine();
+        textChild = HoldsText(f);
         insetLeft = Px(f.m_insets.left);
         insetTop = Px(f.m_insets.top);
     } else if (draw) {
