@@ -1778,10 +1778,15 @@ QString TextAfterBookmark(CZelDoc* doc, const QString& name)
     for (TCLine* l = doc->GetFirstBodyLine(); l; l = l->GetOwner()->GetNext(l)) {
         for (int i = 0; l->GetNodes() && i < l->GetCharCount(); ++i)
             if (const TCCharNode* n = l->GetCharNode(uint16_t(i)); n->kind == 1 && n->flags == 1 && n->value == b->m_id) {
+                // The mark's text runs to its paragraph's end, over the lines a narrow window breaks it into.
                 QString s;
-                for (int k = i + 1; k < l->GetCharCount(); ++k)
-                    if (const TCCharNode* t = l->GetCharNode(uint16_t(k)); t->IsText())
-                        s.append(QChar(t->TextCode()));
+                for (TCLine* p = l; p; p = p->GetOwner()->GetNext(p)) {
+                    for (int k = p == l ? i + 1 : 0; k < p->GetCharCount(); ++k)
+                        if (const TCCharNode* t = p->GetCharNode(uint16_t(k)); t->IsText())
+                            s.append(QChar(t->TextCode()));
+                    if (p->IsParagraphLast() || p == p->GetOwner()->GetLast())
+                        break;
+                }
                 return s;
             }
         if (l == l->GetOwner()->GetLast())
