@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include "app/appstate.h"
 #include "framework/env_testing.h"
+#include "framework/profile_testing.h"
 
 #include "interchange/htmlcharcodes.h"
 #include "interchange/htmllocations.h"
@@ -182,6 +183,24 @@ TEST(HtmlHelpers, APrivateTempFolderThatWasRemovedOrCouldNotBeMadeIsMadeAgain)
     const QString third = PrivateTempFolder();
     EXPECT_FALSE(third.isEmpty()) << "a failure is not kept for the rest of the run";
     EXPECT_TRUE(QFileInfo(third).isDir());
+
+    // The folder named at start-up removed later (as by a cleaner): the present one serves.
+    const bool started = app.IsInitialized();
+    fw::TempProfile profile;
+    {
+        QTemporaryDir startup;
+        fw::ScopedEnv tmp("TMPDIR", QFile::encodeName(startup.path()));
+        app.Start();
+    }
+    EXPECT_FALSE(QFileInfo(app.TempFolder()).isDir());
+    EXPECT_TRUE(QDir(third).removeRecursively());
+    const QString fourth = PrivateTempFolder();
+    if (started)
+        app.Start();
+    else
+        app.Release();
+    EXPECT_FALSE(fourth.isEmpty());
+    EXPECT_TRUE(QFileInfo(fourth).isDir());
 }
 
 TEST(HtmlHelpers, CharacterCodesAndLanguages)

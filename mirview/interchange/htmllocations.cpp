@@ -142,8 +142,9 @@ qsizetype FindNoCase(QStringView text, QStringView pattern, qsizetype start, qsi
 
 QString GetTempFolder()
 {
+    // The folder named at start-up may have been removed since; the system's present one serves then.
     QString folder = TCAppState::Instance().TempFolder();
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::tempPath();
     while (folder.size() > 1 && IsSeparator(folder.back()))
         folder.chop(1);
