@@ -480,6 +480,11 @@ TEST_F(ReanchorInView, ATableAndItsCellsKeepTheirPlaceBesideTheirTextThroughWebL
     EXPECT_EQ(BesideItsParagraph(table), beside);
     EXPECT_TRUE(AllOn(CellsOf(table), now));
     EXPECT_EQ(Corners(CellsOf(table)), corners);
+    int k = 0;
+    table->GetContent()->ForEachPartFrame([&](TCFrame& cell) {
+        EXPECT_TRUE(cell.GetFirstLine()->CopyText(true).contains(QStringLiteral("cell %1").arg(k++)))
+            << cell.GetFirstLine()->CopyText(true).toStdString();
+    });
 }
 
 // A header that reaches below the top margin, a table placed on the page and a box placed on its
