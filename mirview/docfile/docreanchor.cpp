@@ -116,11 +116,11 @@ void CZelDoc::RestoreFramePositionBasis()
             f->m_basis = 0;
             f->m_flags &= ~kFrameReanchoredFromPage;
         } else if (f->m_flags & kFrameReanchoredFromMargins) {
-            TRect area{0, 0, 0, 0};
-            if (TCPage* page = f->GetPage())
-                page->GetTextArea(&area);
-            f->m_offsetX = f->m_rect.left - area.left;
-            f->m_offsetY = f->m_rect.top - area.top;
+            // From the margins the layout places such a frame from, not from the text area a
+            // header may push down: else a page with a header would move the frame on reload.
+            const TCPage* page = f->GetPage();
+            f->m_offsetX = f->m_rect.left - (page ? page->m_layout.m_left : 0);
+            f->m_offsetY = f->m_rect.top - (page ? page->m_layout.m_top : 0);
             f->m_basis = 1;
             f->m_flags &= ~kFrameReanchoredFromMargins;
         }

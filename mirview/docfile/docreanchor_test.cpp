@@ -1,8 +1,11 @@
 // Floating frames placed on the page or its margins turned into frames placed from their
 // paragraph and back: the offsets worked out by hand on a small document, and, in a view of the
-// installed program, a box that keeps its place beside its text through the switch to web layout,
-// typing above it and the switch back.
+// installed program, a box and a table with its cells that keep their place beside their text
+// through the switch to web layout, typing above them and the switch back, and the basis given
+// back to the byte on a page whose header reaches below the top margin.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QApplication>
 #include <QFile>
@@ -15,12 +18,16 @@
 #include "docfile/htmlopen.h"
 #include "docfile/zeldoc.h"
 #include "editing/notes.h"
+#include "editing/headerfooter.h"
 #include "editing/zelop.h"
 #include "layout/lineedit.h"
 #include "layout/navigation_testdoc.h"
 #include "layout/reanchorplace.h"
 #include "layout/reflow.h"
 #include "model/framegeom.h"
+#include "table/table.h"
+#include "tableedit/tableinsert.h"
+#include "tableedit/tablemanager.h"
 #include "undo/undo_testdoc.h"
 #include "view/zelview.h"
 
@@ -230,6 +237,59 @@ protected:
         Settle();
         return box;
     }
+    // A page-placed floating table of three rows of two cells, each cell with its own text, whose
+    // top stands a little below the head of the paragraph it is anchored in.
+    TCFrame* Table(int paragraph)
+    {
+        TCPage* page = doc->GetBodyPages()->GetAt(0);
+        TCLine* p = Paragraph(paragraph);
+        const int32_t top = p->GetFrame()->m_rect.top + p->GetY() - p->GetHeight() + 60;
+        TCFrame* t = CreateTableFrame(doc, page, op->GetTableManager()->NextTableId(), {4000, top, 9000, top + 900}, 3, 2);
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            return nullptr;
+        page->GetAnchoredFrameList()->AddFrame(t, TCFrame::kNoZOrder);
+        t->SetPage(page, 7);
+        t->m_basis = 0;
+        int k = 0;
+        t->GetContent()->ForEachPartFrame([&](TCFrame& cell) {
+            if (TCLine* line = cell.GetFirstLine()) {
+                const uint16_t attr = line->GetCharCount() ? line->GetCharNode(0)->attr : 0;
+                line->EnsureNodes()->InsertText(QStringLiteral("cell %1").arg(k++), attr, 0);
+                ReflowFrame(doc, &cell);
+            }
+        });
+        op->GetCaret()->SetPosition(p, 0, TCCaret::kText);
+        t->InsertAnchorAtCaret(0);
+        t->UpdateRelativeOffset();
+        Settle();
+        return t;
+    }
+    // Each cell's page and its place from the table's top-left corner.
+    struct CellPlace {
+        TCPage* page;
+        TPoint at;
+        bool operator==(const CellPlace&) const = default;
+    };
+    static std::vector<CellPlace> CellsOf(TCFrame* table)
+    {
+        std::vector<CellPlace> cells;
+        table->GetContent()->ForEachPartFrame([&](TCFrame& cell) {
+            cells.push_back({cell.GetPage(), {cell.m_rect.left - table->m_rect.left, cell.m_rect.top - table->m_rect.top}});
+        });
+        return cells;
+    }
+    static bool AllOn(const std::vector<CellPlace>& cells, TCPage* page)
+    {
+        return std::all_of(cells.begin(), cells.end(), [&](const CellPlace& c) { return c.page == page; });
+    }
+    static std::vector<TPoint> Corners(const std::vector<CellPlace>& cells)
+    {
+        std::vector<TPoint> at;
+        for (const CellPlace& c : cells)
+            at.push_back(c.at);
+        return at;
+    }
     void Settle()
     {
         for (int guard = 0; doc->m_pendingLayoutPage > 0 && guard < 100; ++guard)
@@ -370,6 +430,97 @@ TEST_F(ReanchorInView, AnHtmlFileReadIntoThePageLayoutTiesThePageBoxToItsParagra
     EXPECT_EQ(pageBox->GetPage(), doc->GetWebPages()->GetAt(0));
     EXPECT_EQ(BesideItsParagraph(pageBox), beside);
     EXPECT_NE(pageBox->m_rect.top, topBefore);
+}
+
+TEST_F(ReanchorInView, ATableAndItsCellsKeepTheirPlaceBesideTheirTextThroughWebLayoutAndTypingAbove)
+{
+    TCFrame* table = Table(20);
+    ASSERT_TRUE(table);
+    TCPage* body = table->GetPage();
+    ASSERT_EQ(table->m_anchorLine, Paragraph(20));
+    ASSERT_EQ(table->m_basis, 0);
+    const TPoint beside = BesideItsParagraph(table);
+    ASSERT_EQ(beside.y, 60);
+    const std::vector<CellPlace> cells = CellsOf(table);
+    ASSERT_EQ(cells.size(), 6u);
+    ASSERT_TRUE(AllOn(cells, body));
+    const std::vector<TPoint> corners = Corners(cells);
+    ASSERT_NE(corners.back(), (TPoint{0, 0}));
+
+    ASSERT_TRUE(view->OnCommand(4742));
+    Settle();
+    ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    TCPage* web = doc->GetWebPages()->GetAt(0);
+    EXPECT_EQ(PlacedOf(table).basis, 2);
+    EXPECT_EQ(PlacedOf(table).bits, kFrameReanchoredFromPage);
+    EXPECT_EQ(table->GetPage(), web);
+    EXPECT_EQ(BesideItsParagraph(table), beside);
+    EXPECT_TRUE(AllOn(CellsOf(table), web)) << "the cells go to the web page with their table";
+    EXPECT_EQ(Corners(CellsOf(table)), corners);
+
+    op->GetCaret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    const int32_t topBefore = table->m_rect.top;
+    for (int i = 0; i < 3; ++i)
+        Key(Qt::Key_Return, QStringLiteral("\r"));
+    Key(Qt::Key_A, QStringLiteral("a"));
+    Settle();
+    ASSERT_EQ(table->m_anchorLine, Paragraph(23));
+    EXPECT_GT(table->m_rect.top, topBefore + 3 * 200);
+    EXPECT_EQ(BesideItsParagraph(table), beside);
+    EXPECT_TRUE(AllOn(CellsOf(table), web));
+    EXPECT_EQ(Corners(CellsOf(table)), corners) << "the cells moved down with their table";
+
+    ASSERT_TRUE(view->OnCommand(4742));
+    Settle();
+    ASSERT_FALSE(doc->m_flags & CZelDoc::kWebLayout);
+    TCPage* now = table->GetPage();
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now, table->m_anchorLine->GetPage());
+    EXPECT_EQ(now->GetOwner(), doc->GetBodyPages());
+    EXPECT_EQ(BesideItsParagraph(table), beside);
+    EXPECT_TRUE(AllOn(CellsOf(table), now));
+    EXPECT_EQ(Corners(CellsOf(table)), corners);
+    int k = 0;
+    table->GetContent()->ForEachPartFrame([&](TCFrame& cell) {
+        EXPECT_TRUE(cell.GetFirstLine()->CopyText(true).contains(QStringLiteral("cell %1").arg(k++)))
+            << cell.GetFirstLine()->CopyText(true).toStdString();
+    });
+}
+
+// A header that reaches below the top margin, a table placed on the page and a box placed on its
+// margins: the pair of calls gives every frame its basis and offsets back, to the byte.
+TEST_F(ReanchorInView, WithAHeaderRestoringTheBasisGivesTheMarginBoxAndTheTableTheirOffsetsBack)
+{
+    ASSERT_TRUE(pageBox && marginBox);
+    TCFrame* table = Table(20);
+    ASSERT_TRUE(table);
+    TCPage* page = doc->GetBodyPages()->GetAt(0);
+    TCFrame* header = CreateHeaderFooterFrame(doc, page, 1);
+    ASSERT_TRUE(header);
+    ASSERT_EQ(page->GetHeaderFrame(), header);
+    header->SetFrameRect({header->m_rect.left, header->m_rect.top, header->m_rect.right, page->m_layout.m_top + 500});
+    Settle();
+    TRect area{0, 0, 0, 0};
+    page->GetTextArea(&area);
+    ASSERT_GT(area.top, page->m_layout.m_top) << "the text area starts below the header";
+    marginBox->UpdateRelativeOffset();
+    const Placed margin = PlacedOf(marginBox), box = PlacedOf(pageBox), tablePlace = PlacedOf(table);
+    ASSERT_EQ(margin.basis, 1);
+    const TRect marginRect = marginBox->m_rect;
+    const std::vector<CellPlace> cells = CellsOf(table);
+    const undotest::Streams before = Save();
+
+    doc->ReanchorFloatingFrames();
+    EXPECT_EQ(PlacedOf(marginBox).bits, kFrameReanchoredFromMargins);
+    EXPECT_EQ(PlacedOf(table).bits, kFrameReanchoredFromPage);
+    doc->RestoreFramePositionBasis();
+    EXPECT_EQ(PlacedOf(marginBox), margin);
+    EXPECT_EQ(PlacedOf(pageBox), box);
+    EXPECT_EQ(PlacedOf(table), tablePlace);
+    EXPECT_EQ(marginBox->m_rect, marginRect);
+    EXPECT_EQ(CellsOf(table), cells);
+    const undotest::Streams after = Save();
+    EXPECT_TRUE(after == before) << undotest::Differences(before, after).toStdString();
 }
 
 } // namespace
