@@ -31,6 +31,8 @@
 #include "undo/undoframedelete.h"
 #include "undo/undoframeinline.h"
 #include "undo/undotables.h"
+#include "mir_testdirs.h"
+#include <QFile>
 #include <set>
 
 namespace {
@@ -183,14 +185,14 @@ protected:
     }
     // Lengthens the leading cell of the last row on page one until the cut splits it over the
     // pages (joined and cut again, so the grid follows the taller row); its share on page one.
-    TCTableCell* CutTallCell(CTable* t)
+    TCTableCell* CutTallCell(CTable* t, int repeats = 12)
     {
         const int32_t id = t->m_tableId;
         TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
         TCLine* l = tall->GetFrame()->GetFirstLine();
         const uint16_t attr = l->GetCharNode(0)->attr;
         l->GetNodes()->RemoveAll();
-        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
+        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(repeats) + QChar(10), attr, 0);
         ReflowFrame(doc.get(), tall->GetFrame());
         Tables().QueueCellForFit(tall, 0);
         Relayout();
@@ -1229,6 +1231,7 @@ TEST_F(TableUndo, EveryPieceOfACutTableStandsAtItsLineAndItsLaterCellsFitTheirTe
         {"two pieces", 40, 2, nullptr},
         {"three pieces", 80, 3, nullptr},
         {"a cut cell's first piece takes lines back", 40, 2, byBox},
+        {"a tall cell over three pages", 40, 5, [this](CTable* t) { return CutTallCell(t, 150) != nullptr; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1266,4 +1269,30 @@ TEST_F(TableUndo, EveryPieceOfACutTableStandsAtItsLineAndItsLaterCellsFitTheirTe
         Relayout();
         EXPECT_TRUE(Save() == laidOut) << formattest::Differences(Save(), laidOut).toStdString() << Dump().toStdString();
     }
+}
+
+// A table cut over five pages round a cell three pages tall, saved by a build that left the
+// cell's freshly cut last piece as high as the cut made it: opened, it keeps every stream, and a
+// full layout moves nothing either (only a new cut fits a piece).
+TEST_F(TableUndo, ACutTableSavedBeforeLaterPiecesWereFittedOpensAsSaved)
+{
+    const QString stored = QStringLiteral(MIR_SOURCE_DIR "/testdata/tables/tall-cell-three-pages.mrt");
+    const QString copy = m_dir.filePath(QStringLiteral("stored.mrt"));
+    ASSERT_TRUE(QFile::copy(stored, copy));
+    formattest::Streams asStored;
+    {
+        auto file = fw::CompoundFile::Open(stored, fw::CompoundFile::Access::Read);
+        ASSERT_TRUE(file);
+        auto root = file->Root();
+        undotest::ReadStorage(*root, QString(), asStored);
+    }
+    doc = std::make_unique<CZelDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(copy));
+    const auto chains = BodyTableChains(doc.get());
+    ASSERT_EQ(chains.size(), 1u);
+    ASSERT_EQ(chains.begin()->second.size(), 5u);
+    const formattest::Streams opened = Save();
+    EXPECT_TRUE(opened == asStored) << formattest::Differences(opened, asStored).toStdString();
+    Relayout();
+    EXPECT_TRUE(Save() == opened) << formattest::Differences(Save(), opened).toStdString() << Dump().toStdString();
 }
