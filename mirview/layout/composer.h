@@ -194,6 +194,8 @@ public:
     int RemeasureTableLine();
     // Puts a table frame and its cells on the composer's page.
     void AttachTableToPage(TCFrame* table) const;
+    // The same before the table's cut or pull-back, with its nested tables going along.
+    void FollowLineToPage(TCFrame* table) const;
 
     // ---- commit ----
     int FinalizeLineMetrics();

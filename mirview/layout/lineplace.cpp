@@ -484,6 +484,16 @@ void TCLineComposer::AttachTableToPage(TCFrame* table) const
         content->ForEachPartFrame([&](TCFrame& cell) { cell.SetPage(m_page, 0); });
 }
 
+void TCLineComposer::FollowLineToPage(TCFrame* table) const
+{
+    const TCPage* was = table ? table->GetPage() : nullptr;
+    AttachTableToPage(table);
+    // The line may then place the table where it already stands, which moves nothing: tables
+    // nested in its cells must go to the new page now.
+    if (table && table->GetPage() != was && ComposerServices().tableMoved)
+        ComposerServices().tableMoved(m_doc, table);
+}
+
 int TCLineComposer::SplitTableAtHeight(int mode)
 {
     const TCComposerServices& svc = ComposerServices();
@@ -494,7 +504,7 @@ int TCLineComposer::SplitTableAtHeight(int mode)
     TCFrame* tf = FirstFlowTable(i);
     if (!tf)
         return 0;
-    AttachTableToPage(tf);
+    FollowLineToPage(tf);
     tf->m_anchorLine = m_line;
     tf->m_anchorIndex = uint16_t(i);
     const int rows = svc.tableRowCount(tf);
@@ -582,7 +592,7 @@ int TCLineComposer::FitTableInLine(int32_t room)
     }
     if (!tf || svc.tableRowCount(tf) < 0)
         return 0;
-    AttachTableToPage(tf);
+    FollowLineToPage(tf);
     tf->m_anchorLine = m_line;
     tf->m_anchorIndex = uint16_t(i);
     TCFrame* next = svc.findNextPieceForPullBack(m_doc, tf, m_line);

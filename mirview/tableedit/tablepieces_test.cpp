@@ -31,6 +31,8 @@
 #include "undo/undoframedelete.h"
 #include "undo/undoframeinline.h"
 #include "undo/undotables.h"
+#include "mir_testdirs.h"
+#include <QFile>
 #include <set>
 
 namespace {
@@ -183,14 +185,14 @@ protected:
     }
     // Lengthens the leading cell of the last row on page one until the cut splits it over the
     // pages (joined and cut again, so the grid follows the taller row); its share on page one.
-    TCTableCell* CutTallCell(CTable* t)
+    TCTableCell* CutTallCell(CTable* t, int repeats = 12)
     {
         const int32_t id = t->m_tableId;
         TCTableCell* tall = Chain(id).front().table->GetLastRow()->GetFirstCell();
         TCLine* l = tall->GetFrame()->GetFirstLine();
         const uint16_t attr = l->GetCharNode(0)->attr;
         l->GetNodes()->RemoveAll();
-        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(12) + QChar(10), attr, 0);
+        l->GetNodes()->InsertText(QStringLiteral("a tall cell of many words ").repeated(repeats) + QChar(10), attr, 0);
         ReflowFrame(doc.get(), tall->GetFrame());
         Tables().QueueCellForFit(tall, 0);
         Relayout();
@@ -199,6 +201,13 @@ protected:
         Tables().BuildGrid(1);
         Relayout();
         return Chain(id).front().table->GetLastRow()->GetFirstCell();
+    }
+    int PiecesOf(TCTableCell* cell) const
+    {
+        int n = 0;
+        for (; cell; cell = TCTableCell::GetNextPiece(doc.get(), cell))
+            ++n;
+        return n;
     }
     // A text box of the height put in the text at the head of the line, on the page.
     TCFrame* BoxInText(TCLine* line, int32_t height, TCPage* page)
@@ -791,12 +800,21 @@ void CutTableFormat::SizeChangeOverTheTable(Block block)
         return out;
     };
     // The saved file with the id counter put back to where it began, less the attribute table (the
-    // new size stays listed there after an undo).
+    // new size stays listed there after an undo). The cells' grid boxes are saved as the chain's
+    // grid last left them, and nothing builds the grid of a chain that is not current: the undo
+    // leaves the boxes of the joined table it cut again. They are built for the table as it
+    // stands on both sides, so the geometry they hold is compared too.
     const int32_t ids = doc->m_nextFrameId;
     auto bytes = [&] {
         const int32_t counter = doc->m_nextFrameId;
         doc->m_nextFrameId = ids;
+        CTable* current = Tables().m_currentTable;
+        const int32_t currentId = Tables().m_currentTableId;
+        Tables().SelectTable(Chain(id).front().table);
+        Tables().BuildGrid(0);
         formattest::Streams out = Save();
+        Tables().m_currentTable = current;
+        Tables().m_currentTableId = currentId;
         doc->m_nextFrameId = counter;
         out.erase(QStringLiteral("Attribute"));
         return out;
@@ -1200,11 +1218,12 @@ TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
     }
 }
 
-// Cut tables as the layout leaves them, after a cut over two and over three pages and after a
-// box at the head of a cut cell's first piece went (its next piece gives lines back): every
-// piece stands at its anchor line (set lower by half the extra room its paragraph leaves
-// between lines, never below the frame), a later piece's cells are as high as their text
-// (fitting them changes nothing), and another full layout leaves every stream as it was.
+// Cut tables as the layout leaves them, after a cut over two and over three pages, round a cell
+// cut over three pages, and after a box at the head of a cut cell's first piece went (its next
+// piece gives lines back): every piece stands at its anchor line (set lower by half the extra
+// room its paragraph leaves between lines, never below the frame), a later piece's cells are as
+// high as their text (fitting them changes nothing), and another full layout leaves every
+// stream as it was.
 TEST_F(TableUndo, EveryPieceOfACutTableStandsAtItsLineAndItsLaterCellsFitTheirText)
 {
     auto byBox = [this](CTable* t) {
@@ -1229,6 +1248,7 @@ TEST_F(TableUndo, EveryPieceOfACutTableStandsAtItsLineAndItsLaterCellsFitTheirTe
         {"two pieces", 40, 2, nullptr},
         {"three pieces", 80, 3, nullptr},
         {"a cut cell's first piece takes lines back", 40, 2, byBox},
+        {"a cell cut over three pages", 40, 3, [this](CTable* t) { return PiecesOf(CutTallCell(t, 80)) == 3; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1266,4 +1286,30 @@ TEST_F(TableUndo, EveryPieceOfACutTableStandsAtItsLineAndItsLaterCellsFitTheirTe
         Relayout();
         EXPECT_TRUE(Save() == laidOut) << formattest::Differences(Save(), laidOut).toStdString() << Dump().toStdString();
     }
+}
+
+// A table cut over three pages round a cell cut over the three, saved by a build that left the
+// cell's freshly cut last piece as high as the cut made it: opened, it keeps every stream, and a
+// full layout moves nothing either (only a new cut fits a piece).
+TEST_F(TableUndo, ACutTableSavedBeforeLaterPiecesWereFittedOpensAsSaved)
+{
+    const QString stored = QStringLiteral(MIR_SOURCE_DIR "/testdata/tables/tall-cell-three-pages.mrt");
+    const QString copy = m_dir.filePath(QStringLiteral("stored.mrt"));
+    ASSERT_TRUE(QFile::copy(stored, copy));
+    formattest::Streams asStored;
+    {
+        auto file = fw::CompoundFile::Open(stored, fw::CompoundFile::Access::Read);
+        ASSERT_TRUE(file);
+        auto root = file->Root();
+        undotest::ReadStorage(*root, QString(), asStored);
+    }
+    doc = std::make_unique<CZelDoc>();
+    ASSERT_TRUE(doc->OnOpenDocument(copy));
+    const auto chains = BodyTableChains(doc.get());
+    ASSERT_EQ(chains.size(), 1u);
+    ASSERT_EQ(chains.begin()->second.size(), 3u);
+    const formattest::Streams opened = Save();
+    EXPECT_TRUE(opened == asStored) << formattest::Differences(opened, asStored).toStdString();
+    Relayout();
+    EXPECT_TRUE(Save() == opened) << formattest::Differences(Save(), opened).toStdString() << Dump().toStdString();
 }

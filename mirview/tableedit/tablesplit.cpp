@@ -711,7 +711,7 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
     h -= movedTop;
     // Moved rows start at the piece's top (the caller then places the piece in the next frame).
     ShiftRows(pf->GetPage(), moved, pf->m_rect.left - of->m_rect.left, pf->m_rect.top - movedTop);
-    std::vector<TCTableCell*> recompose, absorbed;
+    std::vector<TCTableCell*> recompose;
     TCTableRowList& rows = piece->GetRows();
     if (TCTableRow* oldFirst = rows.GetFirstRow()) {
         // Rows already in the piece move below the new ones; cells continued from the moved rows
@@ -731,7 +731,6 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
                         // The piece just cut off the cell (a last piece) takes this one's text and,
                         // when this one went on further, its place in the middle.
                         AbsorbCellPiece(earlier, c);
-                        absorbed.push_back(earlier);
                         if (s == kMiddle && earlier->GetPieceState() == kLast)
                             earlier->SetPieceState(kMiddle);
                         oldFirst->RemoveCell(c);
@@ -792,17 +791,12 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
                 recompose.push_back(c);
         }
     }
-    // Not fitted here: the cut is still under way (the fit queue fits the piece when it is done).
-    RecomposeCells(doc, recompose, false);
-    if (manager) {
+    // In a body frame the cells that end here are fitted to their text: a fresh last piece has
+    // the height left under the cut, one that took a later piece's text in holds both heights,
+    // and neither need be what the text now in it needs.
+    RecomposeCells(doc, recompose, body != 0);
+    if (manager)
         manager->m_fitQueue.insert(manager->m_fitQueue.end(), aside.begin(), aside.end());
-        // A piece that took a later piece's text in holds both heights, which need not be what
-        // that text needs once it is laid out together: the fit after the cut sizes it.
-        for (TCTableCell* c : absorbed)
-            if (c->GetPieceState() == TCTableCell::kWhole || c->GetPieceState() == kLast)
-                if (std::find(manager->m_fitQueue.begin(), manager->m_fitQueue.end(), c) == manager->m_fitQueue.end())
-                    manager->m_fitQueue.push_back(c);
-    }
     return h;
 }
 
