@@ -21,9 +21,16 @@ using WaitCursor = TCWaitCursorScope;
 
 inline bool KeySet(const TCPositionKey& key) { return key.frameType != 0 && key.pageNumber != 0; }
 
+// The frame a key of a place on the line names: the line's own, but for a cell cut over pages the
+// cell's first piece. Places are counted from the cell's head in either case, and the first
+// piece is the one that lasts when the layout cuts the cell again; later pieces are made anew
+// with other ids (and a gone piece's id may be given to another cell).
+TCFrame* KeyFrame(CZelDoc* doc, TCLine* line);
+
 inline bool SetKey(CZelDoc* doc, TCLine* line, int index, TCPositionKey& key)
 {
-    return doc && line && key.Set(doc, line->GetFrame(), line, index) != 0;
+    TCFrame* frame = doc ? KeyFrame(doc, line) : nullptr;
+    return frame && key.Set(doc, frame, line, index) != 0;
 }
 
 // A key in a table cell's text, looked up again among every table's cells when the key's own

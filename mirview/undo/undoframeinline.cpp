@@ -20,18 +20,6 @@ using namespace undo_p;
 
 namespace {
 
-// The key of a place in a cut cell's text names the cell's first piece: the places are counted
-// from that piece's head in any case, and it is the piece that lasts when the layout cuts the
-// cell again, while later pieces are made anew with other ids.
-bool SetLastingKey(CZelDoc* doc, TCLine* line, int index, TCPositionKey& key)
-{
-    TCFrame* frame = line ? line->GetFrame() : nullptr;
-    if (TCTableCell* cell = frame && frame->m_type == TCFrame::kCellText ? CellOfFrame(frame) : nullptr)
-        if (TCTableCell* first = TCTableCell::GetFirstPiece(doc, cell); first && first->GetFrame())
-            frame = first->GetFrame();
-    return doc && frame && key.Set(doc, frame, line, index) != 0;
-}
-
 bool SameParagraph(const TCPositionKey& a, const TCPositionKey& b)
 {
     return a.frameType == b.frameType && a.frameId == b.frameId && a.noteNumber == b.noteNumber &&
@@ -43,8 +31,8 @@ bool SameParagraph(const TCPositionKey& a, const TCPositionKey& b)
 bool MoveAnchor(CZelDoc* doc, TCFrame* frame, TCLine* line, int index, TCPositionKey& left)
 {
     TCPositionKey from, to;
-    if (!frame->m_anchorLine || !SetLastingKey(doc, frame->m_anchorLine, frame->m_anchorIndex, from)
-        || !SetLastingKey(doc, line, index, to))
+    if (!frame->m_anchorLine || !SetKey(doc, frame->m_anchorLine, frame->m_anchorIndex, from)
+        || !SetKey(doc, line, index, to))
         return false;
     TCLine* old = frame->m_anchorLine;
     // The node leaves its line first: a later index of the same line closes up.
@@ -152,7 +140,7 @@ int TCUndoManager::RecordAnchorFrame(CZelDoc* doc, TCLine* line, int index, int 
     if (!frame || frame->m_anchorLine != line)
         return 0;
     auto r = std::make_unique<TCUndoAnchorFrameRecord>();
-    if (!SetLastingKey(doc, line, index, r->m_anchorKey))
+    if (!SetKey(doc, line, index, r->m_anchorKey))
         return 0;
     r->m_mode = mode ? 1 : 0;
     r->m_frameId = frame->m_id;

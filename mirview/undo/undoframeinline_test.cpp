@@ -1,7 +1,8 @@
 // A frame that changes between floating and standing in the text of a cell cut over pages. The
 // step that puts it in the text (8362) sends its line on to the cell's next piece; undo makes the
 // frame float again, which gives the line back to the piece before and the frame back to that
-// piece's page, and redo puts it back, over three cycles.
+// piece's page, and redo puts it back, over three cycles. A frame in such a cell's text that is
+// deleted keeps its place in the cell's text when a later layout cuts the cell afresh.
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include "tableedit/tableinsert.h"
 #include "tableedit/tablemanager.h"
 #include "tableedit/tablesplit.h"
+#include "undo/undoframedelete.h"
 #include "undo/undoframeinline.h"
 
 namespace {
@@ -124,11 +126,13 @@ protected:
     // is checked as well. The attribute table keeps what the step added and the frame counter
     // stays past ids a record keeps: those two are left out of the undone state.
     void ExpectCycles(const formattest::Streams& start, int32_t idsAtStart, const std::function<void()>& undone,
-                      const std::function<void()>& redone)
+                      const std::function<void()>& redone, const QStringList& alsoLeftOut = {})
     {
         const formattest::Streams after = Save();
         formattest::Streams wanted = start;
         wanted.erase(QStringLiteral("Attribute"));
+        for (const QString& name : alsoLeftOut)
+            wanted.erase(name);
         for (int cycle = 0; cycle < 3; ++cycle) {
             SCOPED_TRACE(cycle);
             ASSERT_EQ(Undo().Undo(Op()), 1);
@@ -139,6 +143,8 @@ protected:
             formattest::Streams back = Save();
             doc->m_nextFrameId = counter;
             back.erase(QStringLiteral("Attribute"));
+            for (const QString& name : alsoLeftOut)
+                back.erase(name);
             EXPECT_TRUE(back == wanted) << formattest::Differences(back, wanted).toStdString() << Dump().toStdString();
             ASSERT_EQ(Undo().Redo(Op()), 1);
             redone();
@@ -280,6 +286,68 @@ TEST_F(CutCellFloat, AFrameFloatedFromAPieceTheCellNoLongerHasFindsItsPlaceInThe
         EXPECT_EQ(CutCell(id)->GetPieceState(), TCTableCell::kWhole);
         EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
     }
+}
+
+// A box in the text at the head of the cut cell's later piece is deleted, which leaves the cell
+// whole, and a layout of the table afresh drops the piece the box stood in. Undo puts the box
+// back at its place in the cell's text, which cuts the cell again; redo takes it out again.
+// Undo composes the box's line and cuts the cell without laying the whole table out afresh, so
+// the rows after the cut keep their places in the joined table's measure (the cut row counted
+// whole) where a fresh layout gives them the uncut row's: the frame stream is left out of the
+// undone comparison, and the pieces' rectangles, cells and lines are compared instead.
+TEST_F(CutCellFloat, AnInTextFrameDeletedFromALaterPieceComesBackAfterTheTableIsCutAfresh)
+{
+    CTable* t = CutTable(false);
+    ASSERT_TRUE(t);
+    const int32_t id = t->m_tableId;
+    TCTableCell* cell = CutCell(id);
+    TCLine* second = cell->GetFrame()->GetLineList()->GetNext(cell->GetFrame()->GetFirstLine());
+    ASSERT_TRUE(second);
+    TCFrame* box = FloatingBox(second, 2400, cell->GetFrame()->GetPage());
+    ASSERT_TRUE(box);
+    box->m_flags = (box->m_flags & ~TCFrame::kFlagPlacementMask) | (1u << 8);
+    LayOutAfresh(t);
+    TCTableCell* later = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
+    ASSERT_TRUE(later) << Dump().toStdString();
+    ASSERT_EQ(later->GetFrame()->GetFirstLine(), box->m_anchorLine) << Dump().toStdString();
+    const int32_t laterId = later->GetFrame()->m_id;
+    const int32_t boxId = box->m_id;
+    TCPositionKey inText;
+    ASSERT_EQ(inText.Set(doc.get(), box->m_anchorLine->GetFrame(), box->m_anchorLine, box->m_anchorIndex), 1);
+    Caret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    Undo().Clear();
+    const formattest::Streams withBox = Save();
+    const QString piecesWithBox = Dump();
+    const int32_t ids = doc->m_nextFrameId;
+
+    Op()->GetSelection()->AddTail(box);
+    DeleteSelectedFrames(*Op(), 1);
+    ASSERT_FALSE(FindDocumentFrame(doc.get(), boxId));
+    LayOutAfresh(t);
+    ASSERT_EQ(CutCell(id)->GetPieceState(), TCTableCell::kWhole) << Dump().toStdString();
+    ASSERT_FALSE(FindFrameOrCellById(doc.get(), laterId)) << "the box's piece is gone";
+
+    ExpectCycles(
+        withBox, ids,
+        [&] {
+            TCFrame* back = FindDocumentFrame(doc.get(), boxId);
+            ASSERT_TRUE(back && back->m_anchorLine);
+            TCPositionKey now;
+            ASSERT_EQ(now.Set(doc.get(), back->m_anchorLine->GetFrame(), back->m_anchorLine, back->m_anchorIndex), 1);
+            EXPECT_EQ(now.lineIndex, inText.lineIndex);
+            EXPECT_EQ(now.charIndex, inText.charIndex) << "the box stands where it stood in the cell's text";
+            TCTableCell* next = TCTableCell::GetNextPiece(doc.get(), CutCell(id));
+            ASSERT_TRUE(next) << "with the box the cell is cut again" << Dump().toStdString();
+            EXPECT_EQ(next->GetFrame()->GetFirstLine(), back->m_anchorLine);
+            EXPECT_EQ(Dump().toStdString(), piecesWithBox.toStdString());
+            EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        },
+        [&] {
+            EXPECT_FALSE(FindDocumentFrame(doc.get(), boxId));
+            EXPECT_EQ(CutCell(id)->GetPieceState(), TCTableCell::kWhole);
+            EXPECT_EQ(CheckTableChains(doc.get()).toStdString(), std::string());
+        },
+        {QStringLiteral("Anchored Frame")});
 }
 
 } // namespace

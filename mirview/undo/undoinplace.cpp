@@ -81,6 +81,15 @@ bool JoinCutTablesInRange(CZelDoc* doc, TCLine* from, int fromIndex, TCLine* to,
 
 namespace undo_p {
 
+TCFrame* KeyFrame(CZelDoc* doc, TCLine* line)
+{
+    TCFrame* frame = line ? line->GetFrame() : nullptr;
+    if (TCTableCell* cell = frame && frame->m_type == TCFrame::kCellText ? CellOfFrame(frame) : nullptr)
+        if (TCTableCell* first = TCTableCell::GetFirstPiece(doc, cell); first && first->GetFrame())
+            return first->GetFrame();
+    return frame;
+}
+
 bool ResolveCellKey(CZelDoc* doc, const TCPositionKey& key, TCLine*& line, int& index, bool clamp)
 {
     line = nullptr;
