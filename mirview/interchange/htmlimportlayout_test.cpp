@@ -562,3 +562,44 @@ TEST_F(HtmlImportLayout, AFloatingPicturesOwnPageKeepsThePictureItsSizeAndItsPla
     // The paragraph's words are all still there.
     EXPECT_EQ(BodyCodes(again), BodyCodes(doc));
 }
+
+TEST_F(HtmlImportLayout, AKnownAnchorOffsetIsTakenFromTheBasisFrameBelowThePageHead)
+{
+    // The reader gives its floating pictures places known only from the text; a place given as a
+    // plain offset from the basis frame comes from other makers of pending frames, so it is set
+    // here on pictures that floated.
+    CZelDoc* doc = Open("<body><p><img src=\"pic.png\" align=left>body words</p><table cellpadding=0><tr><td>"
+                        "<img src=\"pic.png\" align=left>cell words</td></tr></table></body>",
+                        QStringLiteral("known.html"));
+    ASSERT_TRUE(doc);
+    TCFrame* inBody = Pictures(doc, 0);
+    TCFrame* inCell = Pictures(doc, 1);
+    ASSERT_TRUE(inBody && inCell);
+    TCFrame* body = HoldingFrame(inBody);
+    TCFrame* cell = HoldingFrame(inCell);
+    ASSERT_TRUE(body && cell && body->m_type == TCFrame::kBodyText && cell->m_type == TCFrame::kCellText);
+    ASSERT_EQ(FindAnchorBasisFrame(doc, inCell->m_anchorLine), body) << "a cell's lines are placed from the body";
+    TCImportedLayoutRequests& requests = ImportedLayoutRequests();
+    requests.Clear();
+    for (TCFrame* f : {inBody, inCell}) {
+        requests.Of(f).pending = true;
+        f->m_anchorOffsetX = 300;
+        f->m_anchorOffsetY = 45;
+    }
+    ResolveImportedPositions(doc, nullptr);
+    const auto headDrop = [](TCFrame* f) {
+        TCLine* head = f->m_anchorLine->GetParagraphHeadInFrame();
+        return head->GetAscent() + head->GetDescent() - head->GetY();
+    };
+    // In the body, its own basis: 120 twips of page head off each way.
+    EXPECT_EQ(inBody->m_offsetX, 300 - 120);
+    EXPECT_EQ(inBody->m_offsetY, 45 - 120 + headDrop(inBody));
+    // In a cell, from the body: the cell's distance from it, and the cell's first line's top.
+    const TCLine* first = cell->GetFirstLine();
+    EXPECT_EQ(inCell->m_offsetX, 300 + body->m_rect.left - cell->m_rect.left - 120);
+    // (A page opened from HTML is in web layout, where a frame's top on its page is its own top.)
+    ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    EXPECT_EQ(inCell->m_offsetY, 45 + body->m_rect.top - cell->m_rect.top - 120 + headDrop(inCell)
+                                     + first->GetY() - first->GetAscent() - first->GetDescent());
+    requests.Clear();
+}
