@@ -2,7 +2,11 @@
 // own open: sizes given as percentages of the cell or window they stand in, a picture or table
 // too big for its cell, tables at a side of their paragraph, places known only from the flowing
 // text, and the no-break spaces pages use for spacing and for empty paragraphs.
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QImage>
 
@@ -12,11 +16,13 @@
 #include <vector>
 
 #include "automation/apphost_testing.h"
+#include "caret/caret.h"
 #include "docfile/docimportlayout.h"
 #include "docfile/zeldoc.h"
 #include "editing/charnode.h"
 #include "editing/viewinterface.h"
 #include "editing/zelop.h"
+#include "framework/prompt.h"
 #include "model/frame.h"
 #include "model/framelist.h"
 #include "model/line.h"
@@ -369,5 +375,231 @@ TEST_F(HtmlImportLayout, AGroupsPendingMembersGoToTheirAnchorOffsets)
     EXPECT_EQ(pending->m_offsetX, 1000);
     EXPECT_EQ(pending->m_offsetY, 2000);
     EXPECT_EQ(settled->m_rect, (TRect{100, 100, 400, 300}));
+    requests.Clear();
+}
+
+namespace {
+
+// The top of a line on its page (lines keep their bottom as their y).
+int32_t LineTop(TCLine* line) { return line->GetFrame()->m_rect.top + line->GetY() - line->GetHeight(); }
+
+// The page x of a line's node.
+int32_t NodeX(TCLine* line, int i) { return line->GetFrame()->m_rect.left + line->XPositions().at(size_t(i)); }
+
+// The first line below a frame's bottom, from its anchor's line on.
+TCLine* FirstLineBelow(TCFrame* f)
+{
+    TCLine* l = f->m_anchorLine;
+    while (l && LineTop(l) < f->m_rect.bottom)
+        l = l->GetOwner()->GetNext(l);
+    return l;
+}
+
+// A left picture stands at its frame's left edge from its anchor line's top, the text of that
+// line right of it; a right one at the right edge with the text ending before it. Lines below
+// the picture run the frame's whole width again.
+void ExpectFloatingBesideTheText(TCFrame* picture, int side, const TRect& within, bool anchorLeadsLine = true)
+{
+    ASSERT_TRUE(picture && picture->m_anchorLine);
+    EXPECT_TRUE(picture->IsFloating());
+    EXPECT_EQ(picture->m_basis, 2);
+    EXPECT_EQ(picture->m_flags & 0x30, 0x10u) << "the text runs beside it";
+    EXPECT_EQ((picture->m_reserved >> 5) & 3, side);
+    EXPECT_EQ(picture->m_rect.Width(), 600);
+    EXPECT_EQ(picture->m_rect.Height(), 300);
+    TCLine* line = picture->m_anchorLine;
+    EXPECT_EQ(picture->m_rect.top, LineTop(line));
+    if (side == 1) {
+        EXPECT_EQ(picture->m_offsetX, 0);
+        EXPECT_EQ(picture->m_rect.left, within.left);
+    } else {
+        EXPECT_EQ(picture->m_offsetX, within.Width() - 600);
+        EXPECT_EQ(picture->m_rect.right, within.right);
+    }
+    // The text of the anchor's line, and of every line beside the picture, keeps clear of it. (The
+    // composer does not yet narrow the anchor's own line for text before the anchor.)
+    if (!anchorLeadsLine)
+        return;
+    for (TCLine* l = line; l && LineTop(l) < picture->m_rect.bottom; l = l->GetOwner()->GetNext(l))
+        for (int i = 0; i + 1 < l->GetCharCount(); ++i) {
+            const TCCharNode* n = l->GetCharNode(uint16_t(i));
+            if (!n->IsText() || n->TextCode() == u' ')
+                continue;
+            if (side == 1) {
+                EXPECT_GE(NodeX(l, i), picture->m_rect.right) << "node " << i;
+            } else {
+                EXPECT_LE(NodeX(l, i), picture->m_rect.left) << "node " << i;
+            }
+        }
+    TCLine* below = FirstLineBelow(picture);
+    ASSERT_TRUE(below && below->GetCharCount() > 2) << "the paragraph runs on below the picture";
+    EXPECT_LT(below->XPositions().at(0), 30);
+}
+
+} // namespace
+
+TEST_F(HtmlImportLayout, PicturesAlignedLeftOrRightFloatAtThatSideOfTheirParagraphAndTheOthersStayInTheLine)
+{
+    const QByteArray words = QByteArray("word ").repeated(150);
+    const struct {
+        const char* align;
+        int side; // 1 left, 2 right, 0 in the line
+        int wordsBefore; // of the picture's paragraph
+    } cases[] = {
+        {"left", 1, 0}, {"RIGHT", 2, 0}, {"right", 2, 60}, {"left", 1, 60},
+        {"middle", 0, 0}, {"top", 0, 0}, {"bottom", 0, 0}, {"center", 0, 0}, {nullptr, 0, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.align ? c.align : "no align") << ", " << c.wordsBefore << " words before");
+        const QByteArray align = c.align ? QByteArray(" align=") + c.align : QByteArray();
+        CZelDoc* doc = Open("<body><p>First paragraph.</p><p>" + QByteArray("before ").repeated(c.wordsBefore)
+                            + "<img src=\"pic.png\"" + align + ">" + words + "</p></body>",
+                            QStringLiteral("side-%1.html").arg(++n));
+        ASSERT_TRUE(doc);
+        TCFrame* picture = Pictures(doc, 0);
+        TCFrame* body = HoldingFrame(picture);
+        ASSERT_TRUE(picture && body);
+        ASSERT_EQ(body->m_type, TCFrame::kBodyText);
+        TCLine* head = doc->GetFirstBodyLine()->GetOwner()->GetNext(doc->GetFirstBodyLine());
+        ASSERT_TRUE(head && picture->m_anchorLine);
+        if (c.side) {
+            ExpectFloatingBesideTheText(picture, c.side, body->m_rect, c.wordsBefore == 0);
+            // From the paragraph's top down to the line its anchor stands in.
+            EXPECT_EQ(picture->m_anchorLine == head, c.wordsBefore == 0);
+            EXPECT_EQ(picture->m_offsetY, LineTop(picture->m_anchorLine) - LineTop(head));
+        } else {
+            EXPECT_FALSE(picture->IsFloating());
+            TCLine* line = picture->m_anchorLine;
+            ASSERT_TRUE(line && line->GetCharCount() > 2);
+            EXPECT_EQ(line->GetCharNode(0)->kind, 3);
+            EXPECT_GE(NodeX(line, 1), picture->m_rect.right) << "the words follow the picture in its line";
+        }
+    }
+}
+
+TEST_F(HtmlImportLayout, APictureAtASideOfACellFloatsInsideItsCell)
+{
+    const QByteArray words = QByteArray("cell ").repeated(60);
+    for (const char* align : {"left", "right"}) {
+        SCOPED_TRACE(align);
+        CZelDoc* doc = Open("<body><p>before</p><table cellpadding=0 cellspacing=0><tr><td width=600><img src=\"pic.png\" align="
+                                + QByteArray(align) + ">" + words + "</td><td width=200>x</td></tr></table></body>",
+                            QStringLiteral("cell-%1.html").arg(QLatin1String(align)));
+        ASSERT_TRUE(doc);
+        TCFrame* picture = Pictures(doc, 0);
+        TCFrame* cell = HoldingFrame(picture);
+        ASSERT_TRUE(picture && cell);
+        ASSERT_EQ(cell->m_type, TCFrame::kCellText);
+        ASSERT_GT(cell->m_rect.Width(), 3 * 600) << "room beside the picture";
+        ExpectFloatingBesideTheText(picture, align[0] == 'l' ? 1 : 2, cell->m_rect);
+        // Within its cell, from the cell's first line.
+        EXPECT_EQ(picture->m_anchorLine, cell->GetFirstLine());
+        EXPECT_GE(picture->m_rect.top, cell->m_rect.top);
+        EXPECT_LE(picture->m_rect.bottom, cell->m_rect.bottom);
+    }
+}
+
+TEST_F(HtmlImportLayout, APastedPictureAtASideFloatsBesideTheTextOfTheParagraphItGoesTo)
+{
+    CZelDoc* doc = TheApp().NewDocument();
+    ASSERT_TRUE(doc);
+    CZelView* view = ViewOf(doc);
+    ASSERT_TRUE(view);
+    TCZelOp* op = view->GetZelOp();
+    op->GetCaret()->SetPosition(doc->GetFirstBodyLine(), 0, TCCaret::kText);
+    const std::u16string text = u"Hello world\nSecond line";
+    op->InsertImportedString(text.data(), int(text.size()), 0, 1, 0);
+    doc->RelayoutAllPages(false);
+    // A file a paste names is read only when the user allows it.
+    fw::ScriptedResponder answers;
+    fw::ScopedPromptResponder scoped(&answers);
+    answers.Queue(fw::IDYES);
+    const QByteArray words = QByteArray("pasted ").repeated(40);
+    view->GetCaret()->SetPosition(doc->GetFirstBodyLine(), 6, TCCaret::kText);
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/html"),
+                  "<p><img src=\"" + QUrl::fromLocalFile(m_host.File(QStringLiteral("pic.png"))).toEncoded()
+                      + "\" align=right>" + words + "</p>");
+    data->setText(QStringLiteral("plain"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    view->OnCommand(57637);
+    TCFrame* picture = Pictures(doc, 0);
+    ASSERT_TRUE(picture && HoldingFrame(picture));
+    TCFrame* body = HoldingFrame(picture);
+    ExpectFloatingBesideTheText(picture, 2, body->m_rect);
+    // The pasted paragraph goes on from where the caret was, behind "Hello ".
+    TCLine* first = doc->GetFirstBodyLine();
+    EXPECT_EQ(picture->m_anchorLine, first);
+    EXPECT_EQ(picture->m_anchorIndex, 6);
+    EXPECT_EQ(first->GetCharNode(0)->TextCode(), u'H');
+    QGuiApplication::clipboard()->clear();
+}
+
+TEST_F(HtmlImportLayout, AFloatingPicturesOwnPageKeepsThePictureItsSizeAndItsPlace)
+{
+    const QByteArray words = QByteArray("word ").repeated(150);
+    CZelDoc* doc = Open("<body><p>First paragraph.</p><p><img src=\"pic.png\" align=right>" + words + "</p></body>",
+                        QStringLiteral("float-own.html"));
+    ASSERT_TRUE(doc);
+    TCFrame* picture = Pictures(doc, 0);
+    ASSERT_TRUE(picture);
+    const TRect place = picture->m_rect;
+    QByteArray html;
+    CZelDoc* again = SaveAndReopen(doc, QStringLiteral("float-saved.html"), &html);
+    ASSERT_TRUE(again);
+    TCFrame* back = Pictures(again, 0);
+    ASSERT_TRUE(back) << html.toStdString();
+    // Our writer puts a floating picture in a layer at its place on the page, so the picture, its
+    // size and its place (to the pixel) come back; its side of the paragraph does not, as the
+    // layer's picture is written without an align.
+    EXPECT_TRUE(html.contains("position:absolute")) << html.toStdString();
+    EXPECT_EQ(back->m_rect.Width(), 600);
+    EXPECT_EQ(back->m_rect.Height(), 300);
+    EXPECT_TRUE(back->IsFloating());
+    EXPECT_NEAR(back->m_rect.left, place.left, 14);
+    EXPECT_NEAR(back->m_rect.top, place.top, 14);
+    // The paragraph's words are all still there.
+    EXPECT_EQ(BodyCodes(again), BodyCodes(doc));
+}
+
+TEST_F(HtmlImportLayout, AKnownAnchorOffsetIsTakenFromTheBasisFrameBelowThePageHead)
+{
+    // The reader gives its floating pictures places known only from the text; a place given as a
+    // plain offset from the basis frame comes from other makers of pending frames, so it is set
+    // here on pictures that floated.
+    CZelDoc* doc = Open("<body><p><img src=\"pic.png\" align=left>body words</p><table cellpadding=0><tr><td>"
+                        "<img src=\"pic.png\" align=left>cell words</td></tr></table></body>",
+                        QStringLiteral("known.html"));
+    ASSERT_TRUE(doc);
+    TCFrame* inBody = Pictures(doc, 0);
+    TCFrame* inCell = Pictures(doc, 1);
+    ASSERT_TRUE(inBody && inCell);
+    TCFrame* body = HoldingFrame(inBody);
+    TCFrame* cell = HoldingFrame(inCell);
+    ASSERT_TRUE(body && cell && body->m_type == TCFrame::kBodyText && cell->m_type == TCFrame::kCellText);
+    ASSERT_EQ(FindAnchorBasisFrame(doc, inCell->m_anchorLine), body) << "a cell's lines are placed from the body";
+    TCImportedLayoutRequests& requests = ImportedLayoutRequests();
+    requests.Clear();
+    for (TCFrame* f : {inBody, inCell}) {
+        requests.Of(f).pending = true;
+        f->m_anchorOffsetX = 300;
+        f->m_anchorOffsetY = 45;
+    }
+    ResolveImportedPositions(doc, nullptr);
+    const auto headDrop = [](TCFrame* f) {
+        TCLine* head = f->m_anchorLine->GetParagraphHeadInFrame();
+        return head->GetAscent() + head->GetDescent() - head->GetY();
+    };
+    // In the body, its own basis: 120 twips of page head off each way.
+    EXPECT_EQ(inBody->m_offsetX, 300 - 120);
+    EXPECT_EQ(inBody->m_offsetY, 45 - 120 + headDrop(inBody));
+    // In a cell, from the body: the cell's distance from it, and the cell's first line's top.
+    const TCLine* first = cell->GetFirstLine();
+    EXPECT_EQ(inCell->m_offsetX, 300 + body->m_rect.left - cell->m_rect.left - 120);
+    // (A page opened from HTML is in web layout, where a frame's top on its page is its own top.)
+    ASSERT_TRUE(doc->m_flags & CZelDoc::kWebLayout);
+    EXPECT_EQ(inCell->m_offsetY, 45 + body->m_rect.top - cell->m_rect.top - 120 + headDrop(inCell)
+                                     + first->GetY() - first->GetAscent() - first->GetDescent());
     requests.Clear();
 }

@@ -1811,9 +1811,27 @@ void Converter::InsertPicture(CHtmlImageElement& image)
     }
     const TRect rect{0, 0, std::max(1, w), std::max(1, h)};
     picture->SetFrameRect(rect, true);
+    // align=left or right floats the picture at that side of its paragraph, where a frame that
+    // holds text can let it float; in any other frame it stays a character of the line.
+    const TCCaret* caret = CaretOf(m_op);
+    const TCFrame* host = caret && caret->m_line ? caret->m_line->GetFrame() : nullptr;
+    const bool floats = (image.alignment == 0 || image.alignment == 1) && host && host->IsTextBearing();
     if (!m_op->InsertImageObject(picture, &rect, nullptr, nullptr, false)) {
         delete picture;
         return;
+    }
+    if (floats) {
+        // From its paragraph's top, the text running on beside it. Where it stands is known only
+        // once the text is laid out: the fix-ups decode its anchor offsets then. Its offsets stay
+        // 0 meanwhile, as layout before them reads those as a real place.
+        picture->m_flags &= ~TCFrame::kFlagPlacementMask;
+        picture->m_flags = (picture->m_flags & ~kWrapSideBits) | kWrapBeside;
+        picture->m_basis = 2;
+        picture->m_reserved = uint8_t((picture->m_reserved & ~kSideBits) | (image.alignment == 0 ? 0x20 : 0x40));
+        picture->m_offsetX = picture->m_offsetY = 0;
+        picture->m_anchorOffsetX = picture->m_anchorOffsetY = -kProvisionalBase;
+        if (TCLine* anchor = picture->m_anchorLine)
+            anchor->SetFlagByte(2, uint8_t(anchor->GetFlagByte(2) | 0x01));
     }
     // The fix-ups after the text is laid out take percentages of the frame it then stands in.
     TCImportedFrameRequest& request = ImportedLayoutRequests().Of(picture);

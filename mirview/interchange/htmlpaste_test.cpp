@@ -166,6 +166,8 @@ TEST_F(HtmlPaste, ClipsGoInAtTheCaretAndOneUndoRestoresTheDocument)
          "Hello mn\u00A8s  world|Second line|"},
         {"a table at the right and text", "<table align=right width=40><tr><td>a</td></tr></table>x",
          "Hello Txworld|Second line|", false, true},
+        {"a picture at the right and text", "<img src=\"http://127.0.0.1:1/none.png\" align=right>x",
+         "Hello Txworld|Second line|", false, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
