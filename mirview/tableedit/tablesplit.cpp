@@ -711,7 +711,7 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
     h -= movedTop;
     // Moved rows start at the piece's top (the caller then places the piece in the next frame).
     ShiftRows(pf->GetPage(), moved, pf->m_rect.left - of->m_rect.left, pf->m_rect.top - movedTop);
-    std::vector<TCTableCell*> recompose;
+    std::vector<TCTableCell*> recompose, absorbed;
     TCTableRowList& rows = piece->GetRows();
     if (TCTableRow* oldFirst = rows.GetFirstRow()) {
         // Rows already in the piece move below the new ones; cells continued from the moved rows
@@ -731,6 +731,7 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
                         // The piece just cut off the cell (a last piece) takes this one's text and,
                         // when this one went on further, its place in the middle.
                         AbsorbCellPiece(earlier, c);
+                        absorbed.push_back(earlier);
                         if (s == kMiddle && earlier->GetPieceState() == kLast)
                             earlier->SetPieceState(kMiddle);
                         oldFirst->RemoveCell(c);
@@ -793,8 +794,19 @@ int32_t AttachRowsToPiece(CZelDoc* doc, CTable* piece, CTable* old, std::vector<
     }
     // In a body frame the cells that end here are fitted to their text: a fresh last piece has
     // the height left under the cut, one that took a later piece's text in holds both heights,
-    // and neither need be what the text now in it needs.
-    RecomposeCells(doc, recompose, body != 0);
+    // and neither need be what the text now in it needs. A whole cell that came over intact, its
+    // text laid out to its end, keeps its height: the cut did not change it, and a cut the line
+    // gives up (the line moving on whole) must leave the table as it found it.
+    std::vector<TCTableCell*> fit, keep;
+    for (TCTableCell* c : recompose) {
+        TCFrame* f = c->GetFrame();
+        TCLine* first = f ? f->GetFirstLine() : nullptr;
+        const bool intact = c->GetPieceState() == TCTableCell::kWhole && first && first->IsParagraphFirst()
+            && LaidOut(f->GetLastLine()) && std::find(absorbed.begin(), absorbed.end(), c) == absorbed.end();
+        (intact ? keep : fit).push_back(c);
+    }
+    RecomposeCells(doc, keep, false);
+    RecomposeCells(doc, fit, body != 0);
     if (manager)
         manager->m_fitQueue.insert(manager->m_fitQueue.end(), aside.begin(), aside.end());
     return h;
