@@ -436,6 +436,15 @@ void ExpectFloatingBesideTheText(TCFrame* picture, int side, const TRect& within
     EXPECT_LT(below->XPositions().at(0), 30);
 }
 
+// The nodes of a frame's paragraph before its anchor.
+int PlaceInParagraph(TCFrame* f)
+{
+    int place = f->m_anchorIndex;
+    for (TCLine* l = f->m_anchorLine->GetParagraphHeadInFrame(); l && l != f->m_anchorLine; l = l->GetOwner()->GetNext(l))
+        place += l->GetCharCount();
+    return place;
+}
+
 } // namespace
 
 TEST_F(HtmlImportLayout, PicturesAlignedLeftOrRightFloatAtThatSideOfTheirParagraphAndTheOthersStayInTheLine)
@@ -536,30 +545,84 @@ TEST_F(HtmlImportLayout, APastedPictureAtASideFloatsBesideTheTextOfTheParagraphI
     QGuiApplication::clipboard()->clear();
 }
 
-TEST_F(HtmlImportLayout, AFloatingPicturesOwnPageKeepsThePictureItsSizeAndItsPlace)
+TEST_F(HtmlImportLayout, APictureAtASideKeepsItsSideSizeParagraphAndCellThroughOurOwnPage)
+{
+    const QByteArray words = QByteArray("word ").repeated(150);
+    const QByteArray cellWords = QByteArray("cell ").repeated(60);
+    const struct {
+        const char* align;
+        int side;
+        bool inCell;
+        int wordsBefore; // in the picture's paragraph
+    } cases[] = {{"right", 2, false, 0}, {"left", 1, false, 0}, {"left", 1, true, 0}, {"right", 2, true, 0},
+                 {"right", 2, false, 60}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.align << (c.inCell ? " in a cell" : " in the body") << ", "
+                                        << c.wordsBefore << " words before");
+        const QByteArray img = "<img src=\"pic.png\" align=" + QByteArray(c.align) + ">";
+        const QByteArray page = c.inCell ? "<body><p>before</p><table cellpadding=0 cellspacing=0><tr><td width=600>" + img
+                                               + cellWords + "</td><td width=200>x</td></tr></table><p>after</p></body>"
+                                         : "<body><p>First paragraph.</p><p>" + QByteArray("before ").repeated(c.wordsBefore)
+                                               + img + words + "</p><p>Last.</p></body>";
+        CZelDoc* doc = Open(page, QStringLiteral("side-own-%1.html").arg(++n));
+        ASSERT_TRUE(doc);
+        TCFrame* before = Pictures(doc, 0);
+        ASSERT_TRUE(before && before->m_anchorLine);
+        QByteArray html;
+        CZelDoc* again = SaveAndReopen(doc, QStringLiteral("side-saved-%1.html").arg(n), &html);
+        ASSERT_TRUE(again);
+        TCFrame* back = Pictures(again, 0);
+        TCFrame* holder = HoldingFrame(back);
+        ASSERT_TRUE(back && holder) << html.toStdString();
+        // In the text with its side, not a layer pinned to the page.
+        EXPECT_FALSE(html.contains("position:absolute")) << html.toStdString();
+        EXPECT_TRUE(html.contains("align=\"" + QByteArray(c.align) + "\"")) << html.toStdString();
+        ASSERT_EQ(holder->m_type, c.inCell ? TCFrame::kCellText : TCFrame::kBodyText);
+        ExpectFloatingBesideTheText(back, c.side, holder->m_rect, c.wordsBefore == 0);
+        // Anchored where it was in its paragraph's text, from the same height.
+        EXPECT_EQ(PlaceInParagraph(back), PlaceInParagraph(before));
+        EXPECT_EQ(back->m_offsetY, before->m_offsetY);
+        if (c.inCell) {
+            EXPECT_EQ(back->m_anchorLine, holder->GetFirstLine());
+            EXPECT_GE(back->m_rect.top, holder->m_rect.top);
+            EXPECT_LE(back->m_rect.bottom, holder->m_rect.bottom);
+        } else {
+            // Its paragraph is still the second, the words beside it.
+            TCLine* head = again->GetFirstBodyLine()->GetOwner()->GetNextLine(again->GetFirstBodyLine());
+            ASSERT_TRUE(head);
+            EXPECT_EQ(back->m_anchorLine->GetParagraphHeadInFrame(), head);
+            EXPECT_EQ(back->m_offsetY == 0, c.wordsBefore == 0);
+        }
+        // No paragraph gained or lost, and every word is there.
+        EXPECT_EQ(BodyCodes(again), BodyCodes(doc));
+    }
+}
+
+TEST_F(HtmlImportLayout, AFloatingPicturePlacedOnThePageStillGoesOutAsALayerAtItsPlace)
 {
     const QByteArray words = QByteArray("word ").repeated(150);
     CZelDoc* doc = Open("<body><p>First paragraph.</p><p><img src=\"pic.png\" align=right>" + words + "</p></body>",
                         QStringLiteral("float-own.html"));
     ASSERT_TRUE(doc);
     TCFrame* picture = Pictures(doc, 0);
-    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture && picture->IsFloating());
+    // Placed from the page, at no side.
+    picture->m_basis = 0;
+    picture->m_reserved &= uint8_t(~0x60);
     const TRect place = picture->m_rect;
     QByteArray html;
     CZelDoc* again = SaveAndReopen(doc, QStringLiteral("float-saved.html"), &html);
     ASSERT_TRUE(again);
     TCFrame* back = Pictures(again, 0);
     ASSERT_TRUE(back) << html.toStdString();
-    // Our writer puts a floating picture in a layer at its place on the page, so the picture, its
-    // size and its place (to the pixel) come back; its side of the paragraph does not, as the
-    // layer's picture is written without an align.
     EXPECT_TRUE(html.contains("position:absolute")) << html.toStdString();
+    EXPECT_FALSE(html.contains("align=\"right\"")) << html.toStdString();
     EXPECT_EQ(back->m_rect.Width(), 600);
     EXPECT_EQ(back->m_rect.Height(), 300);
     EXPECT_TRUE(back->IsFloating());
     EXPECT_NEAR(back->m_rect.left, place.left, 14);
     EXPECT_NEAR(back->m_rect.top, place.top, 14);
-    // The paragraph's words are all still there.
     EXPECT_EQ(BodyCodes(again), BodyCodes(doc));
 }
 

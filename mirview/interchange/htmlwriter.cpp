@@ -839,14 +839,19 @@ void TreeBuilder::WriteAnchoredFrame(TCFrame* frame)
         Add(std::make_unique<HtmlVmlFrameElement>(m_op, frame, &m_state));
 }
 
-// 0 or 1 (left, right) for a floating table that its paragraph places at its left or right
+// 0 or 1 (left, right) for a floating frame that its paragraph places at its left or right
 // edge; -1 for any other frame.
-int TableSideAlignment(const TCFrame* frame)
+int SideAlignment(const TCFrame* frame)
 {
-    if (frame->m_type != TCFrame::kTable || !frame->IsFloating() || frame->m_basis != 2)
+    if (!frame->IsFloating() || frame->m_basis != 2)
         return -1;
     const int side = (frame->m_reserved >> 5) & 3;
     return side == 1 ? 0 : side == 2 ? 1 : -1;
+}
+
+int TableSideAlignment(const TCFrame* frame)
+{
+    return frame->m_type == TCFrame::kTable ? SideAlignment(frame) : -1;
 }
 
 // The layer's background and border from the frame's fill and outline; nothing when the frame
@@ -881,13 +886,19 @@ void FillLayerBox(CHtmlLayerElement& layer, const TCFrame* frame)
 }
 
 // A floating frame is a positioned layer at its place on the page, holding the frame's content.
-// A table its paragraph holds at the left or right goes in the flow, floating to that side.
+// A table or a picture its paragraph holds at the left or right goes in the flow, floating to
+// that side: a layer would pin it to the page and lose the side. The picture stays in its own
+// paragraph, as a paragraph opened for it would split the text it floats beside.
 void TreeBuilder::WriteFloatingFrame(TCFrame* frame, int stackingIndex)
 {
     if (frame->m_type == TCFrame::kOleItem)
         return;
     if (TableSideAlignment(frame) >= 0) {
         WriteTableFrame(frame);
+        return;
+    }
+    if (SideAlignment(frame) >= 0 && IsPlainPicture(frame)) {
+        WritePictureFrame(static_cast<TCImgObj*>(frame));
         return;
     }
     const bool text = frame->m_type == TCFrame::kBodyText || frame->m_type == TCFrame::kTextBox;
@@ -1319,6 +1330,9 @@ void TreeBuilder::WritePictureFrame(TCImgObj* picture)
     img->hspace = Px((picture->m_insets.left + picture->m_insets.right) / 2);
     img->vspace = Px((picture->m_insets.top + picture->m_insets.bottom) / 2);
     img->borderWidth = 0;
+    const int side = SideAlignment(picture);
+    if (side >= 0)
+        img->alignment = uint8_t(side);
     Add(std::move(img));
     if (anchor)
         Close(anchor);
@@ -1506,13 +1520,12 @@ void WriteChildren(HtmlOutputBuffer& output, CHtmlElement& e)
 
 void WriteParagraphElement(HtmlOutputBuffer& output, CHtmlParagraphElement& p)
 {
-    // Floating frames go before the paragraph, in-line content inside it.
+    // Layers and side tables go before the paragraph, in-line content inside it. A picture at a
+    // side stays where its anchor is: before the p it would come back as a paragraph of its own.
     std::vector<CHtmlElement*> before, inside;
     for (auto& child : p.children) {
-        auto* img = child->kind == HEK_IMAGE ? static_cast<CHtmlImageElement*>(child.get()) : nullptr;
         auto* table = child->kind == HEK_TABLE ? static_cast<CHtmlTableElement*>(child.get()) : nullptr;
-        if ((img && (img->alignment == 0 || img->alignment == 1)) || child->kind == HEK_LAYER
-            || (table && (table->alignment == 0 || table->alignment == 1)))
+        if (child->kind == HEK_LAYER || (table && (table->alignment == 0 || table->alignment == 1)))
             before.push_back(child.get());
         else
             inside.push_back(child.get());
