@@ -186,8 +186,8 @@ int32_t ClientHeightInDocument(TCZelOp* op)
 int32_t Percent(int32_t base, int32_t request) { return int32_t(double(base) * double(-request) * 0.01); }
 bool IsPercentRequest(int32_t v) { return v >= -100 && v <= -1; }
 
-// A table alone in an outer cell: the outer cell's room below the table counts to the inner
-// cell's height.
+// When a table is all an outer cell holds, what the outer cell has left under it goes to the
+// inner cell's height.
 int32_t RoomAroundLoneTable(const TCFrame* basisCell)
 {
     const TCFrame* table = CellTableFrame(basisCell);
@@ -283,8 +283,8 @@ bool ApplyLayoutIn(CZelDoc* doc, TCZelOp* op, TCFrame* basis, TCLine* first, TCL
     TCLine* line = first ? first : basis->GetFirstLine();
     for (int guard = 0; line && guard < 10000000; ++guard) {
         if (line->IsRelayoutPending()) {
-            // The paragraph is composed first; the scan goes on with the line that now follows
-            // the one before it.
+            // Compose the paragraph before looking at it: its lines may now break elsewhere, so
+            // carry on from the line ahead of it.
             TCLine* before = line == basis->GetFirstLine() ? nullptr : PrevInChain(line);
             ReflowParagraph(doc, line);
             if (before)

@@ -51,8 +51,8 @@ TCFrame* FindAnchorBasisFrame(CZelDoc* doc, TCLine* line);
 // The frame's top as a page of printed layout shows it below a 120-twip head (web layout: its
 // own top).
 int32_t GetFrameTopInPage(CZelDoc* doc, TCFrame* frame);
-// Gives the pending floating frames anchored in the lines from the frame's first line (the
-// body's when null) their offsets, then goes into every frame met.
+// Settles the offsets of the floating frames still waiting on the reader, through a frame's text
+// (the body's with none given) and every frame found in it.
 void ResolveImportedPositions(CZelDoc* doc, TCFrame* frame);
 // A frame's requested percentage sizes against its basis frame, its fit into a cell; clears the
 // frame's pending mark.

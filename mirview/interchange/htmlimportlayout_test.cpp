@@ -35,8 +35,8 @@ using automationtest::AppHost;
 
 namespace {
 
-// Every frame anchored in the lines from the frame's first line (the body's when null) and in
-// the frames they hold, depth first, in text order.
+// The frames standing in a frame's text (the body's with none given) and, nested, in theirs, in
+// reading order.
 void CollectFrames(CZelDoc* doc, TCFrame* frame, std::vector<TCFrame*>& out, int depth = 0)
 {
     TCLine* line = frame ? frame->GetFirstLine() : doc->GetFirstBodyLine();
