@@ -183,7 +183,7 @@ protected:
         }
         return out;
     }
-    // Lengthens the leading cell of the last row on page one until the cut splits it over the
+    // Fills the first cell of page one's bottom row with words until the cut splits it over the
     // pages (joined and cut again, so the grid follows the taller row); its share on page one.
     TCTableCell* CutTallCell(CTable* t, int repeats = 12)
     {
@@ -209,7 +209,7 @@ protected:
             ++n;
         return n;
     }
-    // A text box of the height put in the text at the head of the line, on the page.
+    // A text box that high, standing as a character at the line's start, on the page.
     TCFrame* BoxInText(TCLine* line, int32_t height, TCPage* page)
     {
         auto* box = doc->NewFrame(TCFrame::kTextBox);
@@ -986,7 +986,7 @@ TEST_F(TableUndo, EveryTablesCellsAreFoundByIdAndPositionsInThemResolve)
 
 // A tall box in the text at the end of a cut cell's first piece sends its line on to the second
 // piece, where it opens the piece and the box stands with it. Deleting the box (one step) lays
-// that line out again, short: it goes back to the first piece, as laying the text out afresh
+// that line out again, short: it returns to the earlier piece, as laying the text out afresh
 // places it. Undo gives the saved bytes back and redo those of the deletion.
 TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
 {
@@ -1036,8 +1036,8 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsPieceGivesItsLineBack)
     ExpectCycle(start, ids);
 }
 
-// A box in the text at the head of a cut cell's first piece takes room there, so that the cut
-// sends more of the cell's lines on to the next piece. Deleting the box (one step) frees that
+// A box standing as a character where a cut cell's first piece starts takes room there, so the
+// cut sends more lines of that cell on to the next piece. Deleting the box (one step) frees that
 // room: the next piece gives its first lines back to the first piece, as laying the text out
 // afresh places them. Undo gives the saved bytes back (the same pieces, the later one as high
 // as its text), redo those of the deletion.
@@ -1093,7 +1093,7 @@ TEST_F(TableUndo, AFrameDeletedAtTheHeadOfACutCellsFirstPieceTakesTheNextPiecesL
 // they floated, and undo makes it one table again, with those cells, at its floating place; redo
 // cuts it over the pages again. Undo gives the saved bytes of the floating table back (the lines
 // a cut cell's later piece held laid out in the joined cell, the text round the table laid out
-// where it floats), redo those of the table in the text.
+// where it floats), redo those of the table standing in its line.
 TEST_F(TableUndo, ATallTableAnchoredInTheTextFloatsAgainAsOneTableWithItsCells)
 {
     CTable* t = Insert(40, 3, 3);
@@ -1219,7 +1219,7 @@ TEST_F(TableUndo, ABoxAtTheHeadOfARowTheCutSendsOnGoesWithItsLine)
 }
 
 // Cut tables as the layout leaves them, after a cut over two and over three pages, round a cell
-// cut over three pages, and after a box at the head of a cut cell's first piece went (its next
+// cut over three pages, and after a box opening a cut cell's first piece went (its next
 // piece gives lines back): every piece stands at its anchor line (set lower by half the extra
 // room its paragraph leaves between lines, never below the frame), a later piece's cells are as
 // high as their text (fitting them changes nothing), and another full layout leaves every
